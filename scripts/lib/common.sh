@@ -1,0 +1,56 @@
+# Shared by scripts/play and scripts/test: finding the repository, installing what is missing from
+# Debian's packages, and configuring the build folder.
+
+QM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+QM_BUILD="$QM_ROOT/build"
+QM_JOBS=$(nproc 2>/dev/null || echo 2)
+
+qm_say() { printf 'quillmoor: %s\n' "$*" >&2; }
+
+# Installs the Debian packages among "$@" that are not installed yet: with apt-get as root, else
+# through sudo, else it prints the exact command and stops.
+qm_need_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    qm_say "installing missing Debian packages: ${missing[*]}"
+    local run=()
+    if [ "$(id -u)" -eq 0 ]; then
+        run=()
+    elif command -v sudo >/dev/null 2>&1; then
+        run=(sudo)
+    else
+        qm_say "these Debian packages are missing and this user cannot install them. Run:"
+        printf '  apt-get update && apt-get install -y %s\n' "${missing[*]}" >&2
+        qm_say "as root, then run this command again."
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    if ! "${run[@]}" apt-get update -q >/dev/null ||
+        ! "${run[@]}" apt-get install -y -q "${missing[@]}" >/dev/null; then
+        qm_say "apt-get could not install: ${missing[*]}"
+        qm_say "install them by hand (apt-get install -y ${missing[*]}) and run this command again."
+        exit 1
+    fi
+}
+
+# What the game needs to build and run.
+QM_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
+    fonts-liberation libgtest-dev libbenchmark-dev)
+
+# Configures build/ once; later runs leave it to ninja, which re-runs cmake when a CMakeLists.txt
+# changes. Warnings are errors when CI is set.
+qm_configure() {
+    local werror=OFF
+    [ -n "${CI:-}" ] && werror=ON
+    if [ -f "$QM_BUILD/build.ninja" ] &&
+        grep -q "^QUILLMOOR_WERROR:BOOL=$werror\$" "$QM_BUILD/CMakeCache.txt" 2>/dev/null; then
+        return 0
+    fi
+    cmake -S "$QM_ROOT" -B "$QM_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQUILLMOOR_WERROR=$werror >/dev/null || { qm_say "cmake could not configure build/"; exit 1; }
+}
