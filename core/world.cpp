@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace quillmoor {
@@ -147,6 +148,11 @@ std::string ShortText(const std::string& s) {
 WorldScan ScanWorld(const std::string& FileName) {
     WorldScan scan;
     scan.fileName = FileName;
+    std::error_code ec;
+    if (std::filesystem::is_directory(FileName, ec)) {
+        scan.openError = "it is a folder, not a file";
+        return scan;
+    }
     errno = 0;
     std::ifstream in(FileName, std::ios::binary);
     if (!in) {
@@ -195,8 +201,11 @@ std::optional<std::string> FirstLoadError(const WorldScan& scan) {
         }
     }
     if (scan.lines.size() < static_cast<size_t>(kMapRows)) {
-        return "The world file " + scan.fileName + " has only " +
-               std::to_string(scan.lines.size()) + (scan.lines.size() == 1 ? " line" : " lines") +
+        const size_t n = scan.lines.size();
+        const std::string has = n == 0   ? "is empty"
+                                : n == 1 ? "has only 1 line"
+                                         : "has only " + std::to_string(n) + " lines";
+        return "The world file " + scan.fileName + " " + has +
                ", but a room needs 15; add the missing rows of tile codes.";
     }
     return std::nullopt;
