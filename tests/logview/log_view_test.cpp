@@ -1,0 +1,328 @@
+// The text log shows, copies and returns the game's running text exactly as one paragraph in a
+// plain text box of the same size would, however it is held inside.
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <vector>
+
+#include "log_view.h"
+
+namespace {
+
+const QString kOpening =
+    "Hurry the princess has been captured by evil monster people.  You, our bravest knight, have "
+    "been selected to rescue the princess.";
+const QString kLocked = "Narrator : This door is locked. You need a key.";
+const QString kRobe = "Guy In Robe : You must hurry the princess is in great danger.";
+const QString kMystic =
+    "Mystic : Hey, your the knight!  You will need this to rescue the princess...It's a spell "
+    "that, when used, will shoot rockets at your enemy.  But it can only be used once.";
+const QString kLongWord = QString("Aaargh") + QString(400, u'h') + "!";
+
+// The box as the main window has it.
+void SetUp(QPlainTextEdit& box) {
+    QFont font("MS Sans Serif");
+    font.setPointSizeF(8.25);
+    box.setFont(font);
+    box.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box.resize(425, 217);
+    box.show();
+    QApplication::processEvents();
+}
+
+// The text of every line on screen, top to bottom, over all blocks.
+std::vector<QString> VisualLines(const QPlainTextEdit& box) {
+    std::vector<QString> lines;
+    const QTextDocument* doc = box.document();
+    for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next()) {
+        doc->documentLayout()->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines.push_back(block.text().mid(line.textStart(), line.textLength()));
+        }
+    }
+    return lines;
+}
+
+// What a plain box of the same size shows for `text`, held as it is: one paragraph a line break.
+std::vector<QString> ReferenceLines(const QString& text, QSize size = QSize(425, 217)) {
+    QPlainTextEdit reference;
+    SetUp(reference);
+    reference.resize(size);
+    QApplication::processEvents();
+    reference.setPlainText(text);
+    return VisualLines(reference);
+}
+
+QString Repeat(const QString& text, int times) {
+    QString out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// A few kilobytes of what a game writes: the opening text, dialogue with its double spaces, a
+// door pushed against for a while, a shout longer than a line.
+std::vector<QString> GameMessages() {
+    std::vector<QString> messages;
+    for (int i = 0; i < 30; ++i)
+        messages.push_back(kLocked);
+    messages.push_back(kRobe);
+    messages.push_back(kMystic);
+    messages.push_back(kLongWord);
+    for (int i = 0; i < 10; ++i)
+        messages.push_back(kMystic);
+    for (int i = 0; i < 30; ++i)
+        messages.push_back(kLocked);
+    return messages;
+}
+
+class LogViewTest : public testing::Test {
+  protected:
+    void SetUp() override { ::SetUp(log_); }
+
+    // Fills the log the way the game does and returns the running text.
+    QString Play(const std::vector<QString>& messages) {
+        QString all = kOpening;
+        log_.SetLog(kOpening);
+        for (const QString& message : messages) {
+            log_.AppendLog(message);
+            all += message;
+        }
+        QApplication::processEvents();
+        return all;
+    }
+
+    // Puts the caret on a running-text offset (at a cut: on the start of the stretch after it).
+    // The log holds no line break of its own here, so every block border is one of the cuts.
+    void PutCaret(int offset) {
+        const QTextDocument* doc = log_.document();
+        QTextBlock block = doc->firstBlock();
+        while (offset >= block.length() - 1 && block.next().isValid()) {
+            offset -= block.length() - 1;
+            block = block.next();
+        }
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + offset);
+        log_.setTextCursor(cursor);
+    }
+
+    QString Copied(int from, int to) {
+        PutCaret(from);
+        const int anchor = log_.textCursor().position();
+        PutCaret(to);
+        QTextCursor cursor = log_.textCursor();
+        const int position = cursor.position();
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        log_.setTextCursor(cursor);
+        log_.copy();
+        return QApplication::clipboard()->text();
+    }
+
+    quillmoor::LogView log_;
+};
+
+TEST_F(LogViewTest, HoldsTheRunningTextAndWrapsItAsOneParagraph) {
+    const struct {
+        const char* name;
+        std::vector<QString> messages;
+    } cases[] = {
+        {"door pushed", std::vector<QString>(200, kLocked)},
+        {"game messages", GameMessages()},
+        {"a word longer than many lines", {kLocked, Repeat(kLongWord, 5), kLocked, kLocked}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString all = Play(c.messages);
+        EXPECT_EQ(log_.Text(), all);
+        EXPECT_GT(log_.document()->blockCount(), 3);  // it really is held in pieces
+        EXPECT_EQ(VisualLines(log_), ReferenceLines(all));
+    }
+}
+
+TEST_F(LogViewTest, SetLogReplacesTheWholeLogEvenALongOne) {
+    Play(GameMessages());
+    const QString big = Repeat(kOpening + kMystic, 40);  // past the size that goes in at once
+    log_.SetLog(big);
+    EXPECT_EQ(log_.Text(), big);
+    EXPECT_EQ(VisualLines(log_), ReferenceLines(big));
+    log_.SetLog("");
+    EXPECT_EQ(log_.Text(), "");
+}
+
+TEST_F(LogViewTest, CopyAcrossCutsHasNoLineBreak) {
+    const QString all = Play(GameMessages());
+    ASSERT_GT(log_.document()->blockCount(), 5);
+    EXPECT_EQ(Copied(10, all.size() - 10), all.mid(10, all.size() - 20));
+    EXPECT_EQ(Copied(0, all.size()), all);
+}
+
+TEST_F(LogViewTest, TypingAnywhereKeepsTheOneParagraphWrap) {
+    const QString all = Play(GameMessages());
+    const QTextBlock old = log_.document()->findBlockByNumber(3);
+    ASSERT_TRUE(old.next().isValid());
+    // Offsets in the running text: the middle of an old stretch, and the first character of the
+    // stretch after it, where the line above may now take words in or give them away.
+    const int middle = old.position() - old.blockNumber() + old.length() / 2;
+    const int nextStart = old.next().position() - old.next().blockNumber();
+    // The stretch under the line with the most room left, and the words at its start that, once
+    // deleted, bring up a word short enough to go onto that line.
+    int roomiest = 0;
+    qreal most = -1;
+    const QTextDocument* doc = log_.document();
+    for (QTextBlock block = doc->firstBlock().next(); block.next().isValid();
+         block = block.next()) {
+        doc->documentLayout()->blockBoundingRect(block.previous());
+        const QTextLayout* layout = block.previous().layout();
+        const QTextLine above = layout->lineAt(layout->lineCount() - 1);
+        if (above.width() - above.naturalTextWidth() > most &&
+            all.indexOf(" a ", block.position()) > 0) {
+            most = above.width() - above.naturalTextWidth();
+            roomiest = block.position() - block.blockNumber();
+        }
+    }
+    const int shortWord = all.indexOf(" a ", roomiest) + 1;
+    ASSERT_GT(shortWord, roomiest);
+    const struct {
+        const char* name;
+        int at;
+        QString keys;  // typed text; '\b' is Backspace, '\x7f' is Delete
+        QString expected;
+    } cases[] = {
+        {"words typed in the middle", middle, "and then some more words ",
+         all.left(middle) + "and then some more words " + all.mid(middle)},
+        {"letters deleted", middle, "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b",
+         all.left(middle - 20) + all.mid(middle)},
+        {"Backspace at a stretch's start eats the character before it", nextStart, "\b",
+         all.left(nextStart - 1) + all.mid(nextStart)},
+        {"Delete at a stretch's start", nextStart, "\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f",
+         all.left(nextStart) + all.mid(nextStart + 8)},
+        {"words deleted so the line above takes the next one in", roomiest,
+         QString(shortWord - roomiest, u'\x7f'), all.left(roomiest) + all.mid(shortWord)},
+        {"a long word typed", nextStart, Repeat("x", 150),
+         all.left(nextStart) + Repeat("x", 150) + all.mid(nextStart)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Play(GameMessages());
+        PutCaret(c.at);
+        for (const QChar ch : c.keys) {
+            if (ch == u'\b') {
+                QTest::keyClick(&log_, Qt::Key_Backspace);
+            } else if (ch == u'\x7f') {
+                QTest::keyClick(&log_, Qt::Key_Delete);
+            } else {
+                QTest::keyClicks(&log_, QString(ch));
+            }
+        }
+        EXPECT_EQ(log_.Text(), c.expected);
+        EXPECT_EQ(VisualLines(log_), ReferenceLines(c.expected));
+        // The game goes on writing behind what the player typed.
+        log_.AppendLog(kLocked);
+        EXPECT_EQ(log_.Text(), c.expected + kLocked);
+        EXPECT_EQ(VisualLines(log_), ReferenceLines(c.expected + kLocked));
+    }
+}
+
+TEST_F(LogViewTest, ArrowsStepOverCutsOneCharacterAtATime) {
+    const QString all = Play(GameMessages());
+    const QTextBlock second = log_.document()->findBlockByNumber(1);
+    const int cut = second.position() - 1;  // running offset of the cut
+    PutCaret(cut - 2);
+    QTest::keyClick(&log_, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&log_, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&log_, Qt::Key_Right, Qt::ShiftModifier);
+    log_.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), all.mid(cut - 2, 3));
+    PutCaret(cut + 1);
+    QTest::keyClick(&log_, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&log_, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&log_, Qt::Key_Left, Qt::ShiftModifier);
+    log_.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), all.mid(cut - 2, 3));
+}
+
+TEST_F(LogViewTest, EnterTypedByThePlayerIsARealLineBreak) {
+    const QString all = Play(GameMessages());
+    const QTextBlock old = log_.document()->findBlockByNumber(2);
+    const int at = old.position() - old.blockNumber() + 5;
+    PutCaret(at);
+    QTest::keyClick(&log_, Qt::Key_Return);
+    log_.AppendLog(kLocked);
+    const QString expected = all.left(at) + "\n" + all.mid(at) + kLocked;
+    EXPECT_EQ(log_.Text(), expected);
+    EXPECT_EQ(VisualLines(log_), ReferenceLines(expected));
+    EXPECT_EQ(Copied(at - 3, at + 3), expected.mid(at - 3, 7));  // the break is one character
+}
+
+TEST_F(LogViewTest, ViewFollowsTheNewTextUnlessThePlayerScrolledUp) {
+    Play(GameMessages());
+    QScrollBar* bar = log_.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 10);
+
+    // At the bottom: the end of the log stays in view, append after append.
+    for (int i = 0; i < 40; ++i)
+        log_.AppendLog(kLocked);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTextCursor end(log_.document());
+    end.movePosition(QTextCursor::End);
+    EXPECT_TRUE(log_.viewport()->rect().contains(log_.cursorRect(end)));
+
+    // Scrolled up: the same line stays at the top while the log grows below, even with the
+    // caret at the very end.
+    log_.setTextCursor(end);
+    bar->setValue(bar->maximum() / 2);
+    QApplication::processEvents();
+    const int value = bar->value();
+    const int topAt = log_.cursorForPosition(QPoint(2, 2)).position();
+    const QString top = log_.document()->findBlock(topAt).text();
+    for (int i = 0; i < 40; ++i)
+        log_.AppendLog(kLocked);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), value);
+    EXPECT_EQ(log_.document()->findBlock(log_.cursorForPosition(QPoint(2, 2)).position()).text(),
+              top);
+}
+
+TEST_F(LogViewTest, AppendsStayCheapHoweverLongTheLog) {
+    log_.SetLog(kOpening);
+    int longest = 0;
+    while (log_.document()->characterCount() < 100 * 1024) {
+        log_.AppendLog(kLocked);
+        longest = std::max(longest, log_.document()->lastBlock().length());
+    }
+    // The part laid out again on each append is the last block: a few lines, never the log.
+    EXPECT_LT(longest, 1000);
+    EXPECT_GT(log_.document()->blockCount(), 100);
+}
+
+TEST_F(LogViewTest, ANewWidthWrapsTheLogAnew) {
+    const QString all = Play(GameMessages());
+    log_.resize(300, 217);
+    QApplication::processEvents();
+    EXPECT_EQ(log_.Text(), all);
+    EXPECT_EQ(VisualLines(log_), ReferenceLines(all, QSize(300, 217)));
+    log_.AppendLog(kLocked);
+    EXPECT_EQ(VisualLines(log_), ReferenceLines(all + kLocked, QSize(300, 217)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

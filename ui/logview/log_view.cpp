@@ -1,0 +1,433 @@
+#include "log_view.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace quillmoor {
+
+namespace {
+
+// A stretch is cut once it has grown past kMaxLines lines, into pieces of about kPieceLines, so
+// an append never lays out more than a handful of lines.
+constexpr int kPieceLines = 2;
+constexpr int kMaxLines = 4;
+// Long texts (the opening text, a big paste) go in piece by piece for the same reason.
+constexpr qsizetype kChunk = 2048;
+
+// Each block remembers whether the break after it and the break before it are cuts of ours
+// rather than line breaks of the log. Both sides keep it, so when an edit merges blocks and the
+// document drops one block's data, the untouched neighbours still know.
+constexpr int kJoinsNext = 1;
+constexpr int kJoinsPrevious = 2;
+
+int Bits(const QTextBlock& block) {
+    return block.userState() < 0 ? 0 : block.userState();
+}
+bool JoinsNext(const QTextBlock& block) {
+    return block.isValid() && (Bits(block) & kJoinsNext);
+}
+bool JoinsPrevious(const QTextBlock& block) {
+    return block.isValid() && (Bits(block) & kJoinsPrevious);
+}
+void SetBits(QTextBlock block, bool next, bool previous) {
+    block.setUserState((next ? kJoinsNext : 0) | (previous ? kJoinsPrevious : 0));
+}
+
+// Cuts at a line that begins after a space: the glyphs on either side are shaped apart anyway.
+// A line that begins inside a word (a word longer than the box) is cut only when nothing else is
+// near.
+bool BeginsAfterSpace(const QString& text, int at) {
+    return at > 0 && (text.at(at - 1) == u' ' || text.at(at - 1) == u'\t');
+}
+
+class Guard {
+  public:
+    explicit Guard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+    ~Guard() { flag_ = old_; }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+  private:
+    bool& flag_;
+    bool old_;
+};
+
+}  // namespace
+
+LogView::LogView(QWidget* parent) : QPlainTextEdit(parent) {
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Always there, so the wrap width never changes when the log outgrows the box.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setUndoRedoEnabled(false);
+    // A log takes no tab characters; Tab moves on to the next control, as in the game's windows.
+    setTabChangesFocus(true);
+    connect(document(), &QTextDocument::contentsChange, this, &LogView::OnContentsChange);
+}
+
+void LogView::AppendLog(const QString& text) {
+    FlushEdits();
+    CheckWrap();
+    Guard guard(internal_);
+    const bool follow = AtBottom();
+    const QTextCursor top = TopMark();
+    InsertAtEnd(text);
+    if (follow) {
+        ScrollToLine(verticalScrollBar()->maximum());
+    } else {
+        ShowAtTop(top);
+    }
+}
+
+void LogView::SetLog(const QString& text) {
+    CheckWrap();
+    {
+        Guard guard(internal_);
+        edited_ = false;
+        QTextCursor all(document());
+        all.select(QTextCursor::Document);
+        all.removeSelectedText();
+        SetBits(document()->firstBlock(), false, false);
+        InsertAtEnd(text);
+    }
+    ScrollToLine(verticalScrollBar()->maximum());
+}
+
+QString LogView::Text() const {
+    QString out;
+    out.reserve(document()->characterCount());
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+        out += block.text();
+        if (block.next().isValid() && !JoinsNext(block)) out += u'\n';
+    }
+    return out;
+}
+
+QMimeData* LogView::createMimeDataFromSelection() const {
+    const QTextCursor cursor = textCursor();
+    const int from = cursor.selectionStart();
+    const int to = cursor.selectionEnd();
+    QString out;
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        const int start = std::max(from, block.position()) - block.position();
+        const int separator = block.position() + block.length() - 1;
+        const int end = std::min(to, separator) - block.position();
+        out += block.text().mid(start, end - start);
+        if (separator < to && !JoinsNext(block)) out += u'\n';
+    }
+    auto* data = new QMimeData;
+    data->setText(out);
+    return data;
+}
+
+void LogView::insertFromMimeData(const QMimeData* source) {
+    QPlainTextEdit::insertFromMimeData(source);
+    if (FlushEdits()) ensureCursorVisible();
+}
+
+void LogView::keyPressEvent(QKeyEvent* event) {
+    // A cut is no character of the log: stepping or deleting across it goes on to the character
+    // behind it, as it would in the one running text.
+    QTextCursor cursor = textCursor();
+    const int key = event->key();
+    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right;
+    const bool backward = key == Qt::Key_Left || key == Qt::Key_Backspace;
+    const bool forward = key == Qt::Key_Right || key == Qt::Key_Delete;
+    const bool extend = arrow && (event->modifiers() & Qt::ShiftModifier);
+    if ((backward || forward) && (!cursor.hasSelection() || extend)) {
+        const QTextBlock block = cursor.block();
+        const int inBlock = cursor.positionInBlock();
+        const auto mode = extend ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+        if (backward && inBlock == 0 && JoinsPrevious(block)) {
+            cursor.setPosition(cursor.position() - 1, mode);
+            setTextCursor(cursor);
+        } else if (forward && inBlock == block.length() - 1 && JoinsNext(block)) {
+            cursor.setPosition(cursor.position() + 1, mode);
+            setTextCursor(cursor);
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+    if (FlushEdits()) ensureCursorVisible();
+}
+
+void LogView::inputMethodEvent(QInputMethodEvent* event) {
+    QPlainTextEdit::inputMethodEvent(event);
+    if (FlushEdits()) ensureCursorVisible();
+}
+
+void LogView::dropEvent(QDropEvent* event) {
+    QPlainTextEdit::dropEvent(event);
+    if (FlushEdits()) ensureCursorVisible();
+}
+
+void LogView::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    CheckWrap();
+}
+
+void LogView::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) CheckWrap();
+}
+
+// Every edit of the document that is not ours comes from the player; the wrap of what it touched
+// is looked at once the key press (or paste, or drop) is handled, or else at the next turn of the
+// event loop.
+void LogView::OnContentsChange(int position, int /*removed*/, int added) {
+    if (internal_) return;
+    MarkEdited(position, added);
+    if (!flushQueued_) {
+        flushQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            flushQueued_ = false;
+            FlushEdits();
+        });
+    }
+}
+
+// After text went in or out at `position`: the breaks the edit made are real line breaks (Enter,
+// a pasted text); the breaks at either end of the edited stretch are as they were, which the
+// neighbours outside the edit still know. Returns the edited stretch.
+std::pair<int, int> LogView::FixBreaks(int position, int added) {
+    QTextDocument* doc = document();
+    const int end = std::min(position + added, doc->characterCount() - 1);
+    const QTextBlock first = doc->findBlock(position);
+    QTextBlock last = doc->findBlock(end);
+    if (!last.isValid()) last = doc->lastBlock();
+    const bool previous = JoinsNext(first.previous());
+    const bool next = JoinsPrevious(last.next());
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        SetBits(block, block == last && next, block == first && previous);
+        if (block == last) break;
+    }
+    return {first.position(), last.position() + last.length() - 1};
+}
+
+void LogView::MarkEdited(int position, int added) {
+    const auto [from, to] = FixBreaks(position, added);
+    QTextDocument* doc = document();
+    if (!edited_) {
+        edited_ = true;
+        editFrom_ = QTextCursor(doc);
+        editFrom_.setPosition(from);
+        editTo_ = QTextCursor(doc);
+        editTo_.setPosition(to);
+        return;
+    }
+    if (from < editFrom_.position()) editFrom_.setPosition(from);
+    if (to > editTo_.position()) editTo_.setPosition(to);
+}
+
+bool LogView::FlushEdits() {
+    if (!edited_) return false;
+    edited_ = false;
+    const int from = editFrom_.position();
+    const int to = editTo_.position();
+    editFrom_ = QTextCursor();
+    editTo_ = QTextCursor();
+    const QTextCursor top = TopMark();
+    Reflow(from, std::max(from, to));
+    ShowAtTop(top);
+    return true;
+}
+
+void LogView::InsertAtEnd(const QString& text) {
+    Guard guard(internal_);
+    QTextDocument* doc = document();
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = std::min(text.size(), at + kChunk);
+        // Never part a surrogate pair or a "\r\n" between two pieces.
+        if (end < text.size() && (text.at(end - 1).isHighSurrogate() ||
+                                  (text.at(end - 1) == u'\r' && text.at(end) == u'\n'))) {
+            ++end;
+        }
+        QTextCursor cursor(doc);
+        cursor.movePosition(QTextCursor::End);
+        const int position = cursor.position();
+        cursor.insertText(text.mid(at, end - at));
+        FixBreaks(position, cursor.position() - position);
+        for (QTextBlock block = doc->findBlock(position); block.isValid(); block = block.next()) {
+            block = SplitLong(block);
+        }
+        at = end;
+    }
+}
+
+// Lays the player's edited stretch out again as the running text would be: the edit may pull
+// words up onto the line before it or push words on into the next stretch, so it takes in the
+// stretch before and then the following ones until a stretch begins at a line start again.
+void LogView::Reflow(int from, int to) {
+    Guard guard(internal_);
+    QTextDocument* doc = document();
+    QTextCursor endMark(doc);
+    endMark.setPosition(to);
+    QTextBlock block = doc->findBlock(from);
+    if (JoinsPrevious(block)) block = block.previous();
+    while (block.isValid()) {
+        while (JoinsNext(block) && block.next().position() <= endMark.position()) {
+            block = JoinNext(block);
+        }
+        while (JoinsNext(block)) {
+            const int seam = block.length() - 1;
+            block = JoinNext(block);
+            QTextLayout* layout = Laid(block);
+            bool lineStart = false;
+            for (int i = 0; i < layout->lineCount() && !lineStart; ++i) {
+                lineStart = layout->lineAt(i).textStart() == seam;
+            }
+            if (lineStart) break;
+        }
+        block = SplitLong(block);
+        block = block.next();
+        if (!block.isValid() || block.position() > endMark.position()) break;
+    }
+}
+
+void LogView::CheckWrap() {
+    // The width every line of the box is given, read off the (short) first block.
+    const QTextLayout* first = Laid(document()->firstBlock());
+    const qreal width = first->lineCount() > 0 ? first->lineAt(0).width() : 0;
+    const QFont font = document()->defaultFont();
+    if (width == wrapWidth_ && font == wrapFont_) return;
+    wrapWidth_ = width;
+    wrapFont_ = font;
+    RewrapAll();
+}
+
+// The width or the font changed, so every line may wrap elsewhere: the stretches are taken in
+// one after the other, the way the text once came in.
+void LogView::RewrapAll() {
+    FlushEdits();
+    const bool follow = AtBottom();
+    const QTextCursor top = TopMark();
+    {
+        Guard guard(internal_);
+        QTextBlock block = document()->firstBlock();
+        while (block.isValid()) {
+            while (JoinsNext(block) && Laid(block)->lineCount() <= kMaxLines) {
+                block = JoinNext(block);
+            }
+            block = SplitLong(block);
+            if (!JoinsNext(block)) block = block.next();
+        }
+    }
+    if (follow) {
+        ScrollToLine(verticalScrollBar()->maximum());
+    } else {
+        ShowAtTop(top);
+    }
+}
+
+// Cuts a long block at line starts into pieces and returns the last piece. Every cut is at the
+// start of one of its wrapped lines, so the pieces wrap as the block did.
+QTextBlock LogView::SplitLong(QTextBlock block) {
+    QTextLayout* layout = Laid(block);
+    const int lines = layout->lineCount();
+    if (lines <= kMaxLines) return block;
+    const QString text = block.text();
+    std::vector<int> cuts;
+    int pieceStart = 0;
+    for (int i = 1; i < lines; ++i) {
+        const int start = layout->lineAt(i).textStart();
+        const int length = i - pieceStart;
+        if ((length >= kPieceLines && BeginsAfterSpace(text, start)) || length >= kMaxLines) {
+            cuts.push_back(start);
+            pieceStart = i;
+        }
+    }
+    if (cuts.empty()) return block;
+
+    Guard guard(internal_);
+    QTextDocument* doc = document();
+    const int position = block.position();
+    const bool previous = JoinsPrevious(block);
+    const bool next = JoinsNext(block);
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    for (auto cut = cuts.rbegin(); cut != cuts.rend(); ++cut) {
+        cursor.setPosition(position + *cut);
+        cursor.insertBlock();
+    }
+    cursor.endEditBlock();
+
+    QTextBlock piece = doc->findBlock(position);
+    for (size_t i = 0; i <= cuts.size(); ++i) {
+        SetBits(piece, i < cuts.size() || next, i > 0 || previous);
+        Laid(piece);  // keeps the line count, and so the scroll bar, exact
+        if (i < cuts.size()) piece = piece.next();
+    }
+    return piece;
+}
+
+// Removes our cut behind `block`; returns the joined block.
+QTextBlock LogView::JoinNext(const QTextBlock& block) {
+    Guard guard(internal_);
+    const int position = block.position();
+    const bool previous = JoinsPrevious(block);
+    const bool next = JoinsNext(block.next());
+    QTextCursor cursor(document());
+    cursor.setPosition(position + block.length() - 1);
+    cursor.deleteChar();
+    QTextBlock joined = document()->findBlock(position);
+    SetBits(joined, next, previous);
+    return joined;
+}
+
+QTextLayout* LogView::Laid(const QTextBlock& block) const {
+    document()->documentLayout()->blockBoundingRect(block);
+    return block.layout();
+}
+
+bool LogView::AtBottom() const {
+    const QScrollBar* bar = verticalScrollBar();
+    return bar->value() >= bar->maximum();
+}
+
+// The first character shown at the top of the view, held by a cursor so that it stays on that
+// character through our cuts and joins.
+QTextCursor LogView::TopMark() const {
+    const QTextBlock top = firstVisibleBlock();
+    QTextCursor mark(document());
+    if (!top.isValid()) return mark;
+    int position = top.position();
+    const int line = verticalScrollBar()->value() - top.firstLineNumber();
+    const QTextLayout* layout = top.layout();
+    if (layout && line > 0 && line < layout->lineCount()) {
+        position += layout->lineAt(line).textStart();
+    }
+    mark.setPosition(position);
+    return mark;
+}
+
+void LogView::ShowAtTop(const QTextCursor& mark) {
+    const QTextBlock block = mark.block();
+    if (!block.isValid()) return;
+    const QTextLine line = Laid(block)->lineForTextPosition(mark.positionInBlock());
+    ScrollToLine(block.firstLineNumber() + (line.isValid() ? line.lineNumber() : 0));
+}
+
+// The view keeps its top block by number, and our cuts and joins renumber blocks; setting the
+// scroll bar anew makes the view look its top line up again.
+void LogView::ScrollToLine(int line) {
+    QScrollBar* bar = verticalScrollBar();
+    line = std::clamp(line, bar->minimum(), bar->maximum());
+    if (bar->value() == line) {
+        if (firstVisibleBlock() == document()->findBlockByLineNumber(line)) return;
+        if (bar->maximum() == bar->minimum()) return;
+        bar->setValue(line > bar->minimum() ? line - 1 : line + 1);
+    }
+    bar->setValue(line);
+}
+
+}  // namespace quillmoor

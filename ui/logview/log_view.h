@@ -1,0 +1,79 @@
+// The story text log of the main window (txtMain): one running text that only grows, wrapped at
+// word boundaries, that the player may also click into and type in.
+//
+// The game's messages follow one another with no line break, so the log is one paragraph that
+// can reach megabytes while the knight leans on a locked door. A text box lays a paragraph out
+// whole on every change, so the widget keeps the running text in short stretches (blocks), each
+// cut where the box wraps a line anyway: a wrapped line begins the same way whatever came before
+// it, so the stretches show exactly the lines of the one paragraph, and an append lays out only
+// the last short stretch. Such a cut is invisible: Text() and copying join the stretches again,
+// and only the line breaks that are really in the log (the player may press Enter) come back.
+//
+// Where things end up after an append: if the view was at the bottom it follows the new text; if
+// the player has scrolled up to read, the view stays where it is. The player's caret and
+// selection stay on the characters they were on; a caret at the very end of the log stays at the
+// end and so moves on with the new text. Undo is off: the log is not a document the player
+// writes, and an undo history would keep every message ever appended.
+#pragma once
+
+#include <QFont>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <utility>
+
+class QMimeData;
+
+namespace quillmoor {
+
+class LogView : public QPlainTextEdit {
+    Q_OBJECT
+  public:
+    explicit LogView(QWidget* parent = nullptr);
+
+    // Adds text directly behind the log, nothing between.
+    void AppendLog(const QString& text);
+    // Replaces the whole log.
+    void SetLog(const QString& text);
+    // The whole log as the one running text it is (toPlainText() would show the cuts as line
+    // breaks). Line breaks come back as "\n".
+    QString Text() const;
+
+  protected:
+    QMimeData* createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void OnContentsChange(int position, int removed, int added);
+    std::pair<int, int> FixBreaks(int position, int added);
+    void MarkEdited(int position, int added);
+    bool FlushEdits();
+    void InsertAtEnd(const QString& text);
+    void Reflow(int from, int to);
+    void CheckWrap();
+    void RewrapAll();
+    QTextBlock SplitLong(QTextBlock block);
+    QTextBlock JoinNext(const QTextBlock& block);
+    QTextLayout* Laid(const QTextBlock& block) const;
+    QTextCursor TopMark() const;
+    void ShowAtTop(const QTextCursor& mark);
+    void ScrollToLine(int line);
+    bool AtBottom() const;
+
+    bool internal_ = false;     // our own cuts and joins are not the player's edits
+    bool edited_ = false;       // the player changed the text; the wrap is looked at once done
+    bool flushQueued_ = false;  // a late look is queued for edits made outside our handlers
+    QTextCursor editFrom_;      // the stretch the player's edits touched; moves with the text
+    QTextCursor editTo_;
+    qreal wrapWidth_ = -1;  // the width and font the cuts were made for
+    QFont wrapFont_;
+};
+
+}  // namespace quillmoor
