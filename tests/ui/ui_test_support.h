@@ -1,0 +1,44 @@
+// What the window tests share: the folder with the shipped rooms, starting a game the way the
+// player does, the map view composed by hand, and running the event loop until the program ends.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "frm_start.h"
+#include "host.h"
+
+class QWidget;
+
+namespace quillmoor {
+class frmPics;
+}
+
+namespace quillmoor::testing {
+
+// The build folder: the program and the shipped Room1.dat and Room2.dat.
+QString BuildDir();
+
+// A double-click with the left button at `pos` of the top-level `window`, delivered through the
+// window system as the player's would be: the control under the pointer gets it.
+void DoubleClick(QWidget* window, QPoint pos);
+
+// The title window shown, then double-clicked on its background: the game runs with the rooms
+// of `programDir`.
+std::unique_ptr<frmStart> StartGame(const QString& programDir = BuildDir());
+
+// The map view's drawing area as it must look after `frame`, over the button face `background`.
+QImage ComposeByHand(const MapFrame& frame, const frmPics& pics, QRgb background);
+
+// Runs the event loop, with `action` as its first event, until the program asks it to end; gives
+// the exit status, or -1 if the program had not ended after a few seconds.
+int RunUntilEnd(const std::function<void()>& action);
+
+// The sentence the game reports for the rooms in `programDir` at its start or first tick.
+std::string CoreFatalError(const QString& programDir);
+
+}  // namespace quillmoor::testing

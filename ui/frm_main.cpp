@@ -1,0 +1,149 @@
+#include "frm_main.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <cstdio>
+
+#include "fatal_error.h"
+#include "frm_monster.h"
+#include "frm_pics.h"
+#include "log_view.h"
+#include "look.h"
+#include "pic_main.h"
+
+namespace quillmoor {
+
+frmMain::frmMain(const QString& programDir, QWidget* parent)
+    : QWidget(parent, Qt::Window), game_(*this), programDir_(programDir) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Quillmoor"));
+    setFont(SansFont(8.25));
+
+    // Every control has its fixed place in the client area; resizing the window moves none.
+    picMain_ = new picMain(this);
+    picMain_->setGeometry(0, 8, 553, 265);
+    picMain_->onKeyDown = [this](int code) { game_.KeyDown(code); };
+    picMain_->onKeyUp = [this](int code) { game_.KeyUp(code); };
+
+    txtMain_ = new LogView(this);
+    txtMain_->setObjectName(QStringLiteral("txtMain"));
+    txtMain_->setGeometry(0, 280, 425, 217);
+    txtMain_->setTabChangesFocus(true);  // Tab goes back to the map view, as in any text box
+
+    Frame1_ = new QGroupBox(QStringLiteral("Inventory"), this);
+    Frame1_->setObjectName(QStringLiteral("Frame1"));
+    Frame1_->setFont(SansFont(8.25, true));
+    Frame1_->setGeometry(432, 280, 121, 217);
+    Frame1_->setFocusPolicy(Qt::NoFocus);
+    for (int k = 0; k < kInventorySlots; ++k) {
+        auto* label = new QLabel(QString::fromStdString(game_.Inv[k]), Frame1_);
+        label->setObjectName(QStringLiteral("Inv(%1)").arg(k));
+        label->setFont(SansFont(8.25));
+        label->setAutoFillBackground(true);
+        label->setGeometry(8, 16 + 16 * k, 105, 17);
+        Inv_[static_cast<size_t>(k)] = label;
+    }
+
+    setTabOrder(picMain_, txtMain_);
+    picMain_->setFocus();
+    OpenCentred(this, kClientWidth, kClientHeight);
+
+    Timer1_.setObjectName(QStringLiteral("Timer1"));
+    Timer1_.setTimerType(Qt::PreciseTimer);
+    connect(&Timer1_, &QTimer::timeout, this, [this] {
+        if (!stopped_) game_.MovementTick();
+    });
+    Timer1_.start(100);
+    Timer2_.setObjectName(QStringLiteral("Timer2"));
+    Timer2_.setTimerType(Qt::PreciseTimer);
+    connect(&Timer2_, &QTimer::timeout, this, [this] {
+        if (!stopped_) game_.StoryTick();
+    });
+    Timer2_.start(200);
+}
+
+frmMain::~frmMain() {
+    delete fight_.data();
+}
+
+void frmMain::Show() {
+    show();
+    if (loaded_) return;
+    loaded_ = true;
+    activateWindow();
+    picMain_->setFocus();
+    game_.Start(QFile::encodeName(programDir_).toStdString());
+}
+
+const frmPics* frmMain::Pics() {
+    if (!pics_) {
+        pics_ = std::make_unique<frmPics>();
+        if (!pics_->LoadError().isEmpty()) Fatal(pics_->LoadError());
+    }
+    return pics_->LoadError().isEmpty() ? pics_.get() : nullptr;
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (!stopped_) game_.EndNow();
+}
+
+void frmMain::AppendLog(const std::string& text) {
+    txtMain_->AppendLog(QString::fromStdString(text));
+}
+
+void frmMain::SetLog(const std::string& text) {
+    txtMain_->SetLog(QString::fromStdString(text));
+}
+
+void frmMain::DrawMapView(const MapFrame& frame) {
+    if (stopped_) return;
+    if (const frmPics* pics = Pics()) picMain_->DrawMapView(frame, *pics);
+}
+
+void frmMain::SetInventoryCaption(int index, const std::string& caption) {
+    Inv(index)->setText(QString::fromStdString(caption));
+}
+
+void frmMain::ShowFightWindow(const FightView& view) {
+    if (stopped_) return;
+    const frmPics* pics = Pics();
+    if (!pics) return;
+    // A window the player has just closed may still wait to be deleted; it deletes itself.
+    fight_ = new FrmMonster(game_, *pics);
+    fight_->ShowView(view);
+    fight_->Open();
+}
+
+void frmMain::RefreshFightWindow(const FightView& view) {
+    if (!stopped_ && fight_) fight_->ShowView(view);
+}
+
+// The immediate end: no tick, key or click is handled any more, every window goes at once, and the
+// event loop ends with status 0. Hiding runs no window's close handling.
+void frmMain::EndProgram() {
+    stopped_ = true;
+    Timer1_.stop();
+    Timer2_.stop();
+    std::fflush(stdout);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    QCoreApplication::exit(0);
+}
+
+void frmMain::FatalError(const std::string& message) {
+    Fatal(QString::fromStdString(message));
+}
+
+// The timers stop before the box comes up, so no tick runs while the player reads it.
+void frmMain::Fatal(const QString& message) {
+    stopped_ = true;
+    Timer1_.stop();
+    Timer2_.stop();
+    ShowFatalError(this, message);
+}
+
+}  // namespace quillmoor

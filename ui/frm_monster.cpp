@@ -1,0 +1,97 @@
+#include "frm_monster.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "frm_pics.h"
+#include "game.h"
+#include "look.h"
+
+namespace quillmoor {
+
+namespace {
+
+QLabel* NewLabel(const char* name, const QRect& place, Qt::Alignment alignment, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(place);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    label->setAutoFillBackground(true);
+    return label;
+}
+
+// A portrait box: the 32 x 32 picture inside a two-pixel sunken border. It takes the focus, so the
+// window can open with nothing pressable focused.
+QLabel* NewPictureBox(const char* name, QPoint topLeft, const QImage& picture, QWidget* parent) {
+    auto* box = new QLabel(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    box->setLineWidth(2);
+    box->setGeometry(QRect(topLeft, QSize(36, 36)));
+    box->setAlignment(Qt::AlignCenter);
+    box->setPixmap(QPixmap::fromImage(picture));
+    box->setFocusPolicy(Qt::StrongFocus);
+    return box;
+}
+
+QPushButton* NewButton(const char* name, const QString& caption, int top, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(0, top, 153, 25);
+    return button;
+}
+
+}  // namespace
+
+FrmMonster::FrmMonster(Game& game, const frmPics& pics)
+    : QWidget(nullptr, Qt::Window), game_(game), pics_(pics) {
+    setObjectName(QStringLiteral("FrmMonster"));
+    setWindowTitle(QStringLiteral("Fight"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(SansFont(8.25));
+
+    MonsterHP_ = NewLabel("MonsterHP", QRect(8, 0, 41, 17), Qt::AlignLeft, this);
+    YouHP_ = NewLabel("YouHP", QRect(104, 0, 41, 17), Qt::AlignLeft, this);
+    // Made after the health labels, so it lies over both and hides them while it is shown.
+    YouWin_ = NewLabel("YouWin", QRect(0, 0, 153, 17), Qt::AlignHCenter, this);
+    YouWin_->setFont(SansFont(9.75, true));
+    YouWin_->setText(QStringLiteral("YOU WIN"));
+    YouWin_->hide();
+
+    Picture1_ = NewPictureBox("Picture1", QPoint(8, 16), pics.Pic(tile::MonsterKnight), this);
+    Picture2_ = NewPictureBox("Picture2", QPoint(112, 16), pics.Pic(tile::KnightLeft), this);
+    Command1_ = NewButton("Command1", QStringLiteral("Use Steel Sword"), 56, this);
+    Spell_ = NewButton("Spell", QStringLiteral("Use Magic Rocket Spell"), 88, this);
+    Spell_->hide();
+    connect(Command1_, &QPushButton::clicked, this, [this] { game_.Command1_Click(); });
+    connect(Spell_, &QPushButton::clicked, this, [this] { game_.Spell_Click(); });
+
+    setTabOrder(Picture1_, Picture2_);
+    setTabOrder(Picture2_, Command1_);
+    setTabOrder(Command1_, Spell_);
+    OpenCentred(this, kClientWidth, kClientHeight);
+}
+
+void FrmMonster::Open() {
+    Picture1_->setFocus();
+    show();
+    activateWindow();
+}
+
+void FrmMonster::ShowView(const FightView& view) {
+    Picture1_->setPixmap(QPixmap::fromImage(pics_.Pic(view.portrait)));
+    MonsterHP_->setText(QString::fromStdString(view.MonsterHP));
+    YouHP_->setText(QString::fromStdString(view.YouHP));
+    YouWin_->setText(QString::fromStdString(view.YouWinCaption));
+    YouWin_->setVisible(view.YouWinVisible);
+    Spell_->setVisible(view.SpellVisible);
+}
+
+void FrmMonster::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (!game_.Ended()) game_.FightWindowClosed();
+}
+
+}  // namespace quillmoor

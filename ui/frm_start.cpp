@@ -1,0 +1,144 @@
+#include "frm_start.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <array>
+
+#include "frm_main.h"
+#include "look.h"
+#include "speech_bubble.h"
+
+namespace quillmoor {
+
+namespace {
+
+// The sea serpent: 7 x 2 pieces edge to edge from (176, 264), each {tile picture, control index}.
+struct SerpentPiece {
+    int picture;
+    int control;
+};
+constexpr std::array<std::array<SerpentPiece, 7>, 2> kSerpent = {{
+    {{{52, 20}, {18, 17}, {18, 9}, {18, 3}, {18, 4}, {18, 5}, {18, 12}}},
+    {{{51, 19}, {48, 16}, {18, 10}, {49, 1}, {50, 0}, {48, 2}, {18, 13}}},
+}};
+constexpr QPoint kSerpentTopLeft(176, 264);
+
+QLabel* NewLabel(const QString& name, const QString& text, const QRect& place, const QFont& font,
+                 Qt::Alignment alignment, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(place);
+    label->setFont(font);
+    label->setAlignment(alignment);
+    label->setAutoFillBackground(true);
+    return label;
+}
+
+QLabel* NewImage(const QString& name, const QImage& picture, const QRect& place, QWidget* parent) {
+    auto* image = new QLabel(parent);
+    image->setObjectName(name);
+    image->setGeometry(place);
+    image->setPixmap(QPixmap::fromImage(picture));
+    return image;
+}
+
+}  // namespace
+
+frmStart::frmStart(const QString& programDir)
+    : QWidget(nullptr,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      programDir_(programDir) {
+    setObjectName(QStringLiteral("frmStart"));
+    setWindowTitle(QStringLiteral("Quillmoor"));
+    setFont(SansFont(8.25));
+    setFixedSize(kClientWidth, kClientHeight);
+
+    auto picture = [this](const QString& name) {
+        QString error;
+        QImage image = LoadPicture(name, &error);
+        if (loadError_.isEmpty()) loadError_ = error;
+        return image;
+    };
+
+    NewLabel(QStringLiteral("Label1"), QStringLiteral("Quillmoor"), QRect(0, 0, 401, 81),
+             TitleFont(), Qt::AlignHCenter | Qt::AlignTop, this);
+    NewLabel(QStringLiteral("Label2"), QStringLiteral("by Quill & Co."), QRect(192, 168, 209, 33),
+             SansFont(18), Qt::AlignLeft | Qt::AlignTop, this);
+    // Stretched by whole pixels, with no smoothing, so the knight stays sharp.
+    const QImage knight = picture(QStringLiteral("title-knight.bmp"));
+    NewImage(QStringLiteral("Image1"),
+             knight.scaled(73, 72, Qt::IgnoreAspectRatio, Qt::FastTransformation),
+             QRect(32, 128, 73, 72), this);
+    NewImage(QStringLiteral("Image2"), picture(TilePictureName(30)), QRect(112, 272, 32, 32), this);
+    NewLabel(QStringLiteral("Label4"), QStringLiteral("Help Me!"), QRect(144, 240, 57, 17),
+             SansFont(8.25, true), Qt::AlignHCenter | Qt::AlignTop, this);
+    bubble_ = new SpeechBubble(this);  // after the label, so the lines lie over it
+    NewLabel(QStringLiteral("Label5"), QStringLiteral("New Years 2001"), QRect(280, 376, 121, 17),
+             SansFont(8.25, true), Qt::AlignHCenter | Qt::AlignTop, this);
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 7; ++c) {
+            const SerpentPiece piece = kSerpent[r][c];
+            const QPoint topLeft = kSerpentTopLeft + QPoint(32 * c, 32 * r);
+            NewImage(QStringLiteral("Monster(%1)").arg(piece.control),
+                     picture(TilePictureName(piece.picture)), QRect(topLeft, QSize(32, 32)), this);
+        }
+    }
+
+    // The labels and pictures take the mouse over their own areas and do nothing with it; the
+    // bubble's lines let it through.
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control != bubble_) control->installEventFilter(this);
+    }
+}
+
+frmStart::~frmStart() = default;
+
+void frmStart::Show() {
+    OpenCentred(this, kClientWidth, kClientHeight);
+    show();
+    activateWindow();
+}
+
+void frmStart::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    StartGame();
+}
+
+bool frmStart::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: {
+            // A line drawn over a label is still background.
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint here =
+                static_cast<QWidget*>(watched)->mapToParent(mouse->position().toPoint());
+            if (event->type() == QEvent::MouseButtonDblClick && bubble_->OnLine(here) &&
+                mouse->button() == Qt::LeftButton) {
+                StartGame();
+            }
+            return true;
+        }
+        default:
+            return QWidget::eventFilter(watched, event);
+    }
+}
+
+void frmStart::StartGame() {
+    if (main_) return;
+    main_ = std::make_unique<frmMain>(programDir_);
+    main_->Show();
+    if (!main_->game().Ended()) hide();
+}
+
+// Before the game has started this is the only window, so closing it ends the program.
+void frmStart::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (!main_) QCoreApplication::exit(0);
+}
+
+}  // namespace quillmoor

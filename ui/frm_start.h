@@ -1,0 +1,46 @@
+// The title window: the name, a credit line, the knight, the princess calling for help and the
+// sea serpent. A double-click on its background starts the game.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+namespace quillmoor {
+
+class SpeechBubble;
+class frmMain;
+
+class frmStart : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kClientWidth = 405;
+    static constexpr int kClientHeight = 399;
+
+    // `programDir` is handed to the main window, which reads the rooms from it.
+    explicit frmStart(const QString& programDir);
+    ~frmStart() override;
+
+    // Shows the window centred on the screen.
+    void Show();
+    // Empty when every picture was read; else the sentence for the player.
+    const QString& LoadError() const { return loadError_; }
+    // The main window once the game has started, else null.
+    frmMain* MainWindow() const { return main_.get(); }
+
+  protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    // The main window first, with the game started; then this window goes, for good.
+    void StartGame();
+
+    QString programDir_;
+    QString loadError_;
+    SpeechBubble* bubble_ = nullptr;
+    std::unique_ptr<frmMain> main_;
+};
+
+}  // namespace quillmoor

@@ -1,0 +1,24 @@
+// Quillmoor: opens the title window; a double-click on it starts the game.
+#include <QApplication>
+
+#include "fatal_error.h"
+#include "frm_start.h"
+#include "test_script.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillmoor"));
+    // Only the title window and the main window end the program, each in its own way.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The rooms lie beside the program, wherever it is started from.
+    quillmoor::frmStart start(QCoreApplication::applicationDirPath());
+    if (!start.LoadError().isEmpty()) {
+        quillmoor::ShowFatalError(nullptr, start.LoadError());
+        return 1;
+    }
+    start.Show();
+    quillmoor::PlayTestScript(start);
+    const int status = QApplication::exec();
+    return quillmoor::FatalErrorShown() ? 1 : status;
+}

@@ -1,0 +1,27 @@
+// The speech bubble round "Help Me!" on the title window: six one-pixel lines drawn over the label.
+// The lines take no mouse input; a click on one of them belongs to the window's background.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+namespace quillmoor {
+
+class SpeechBubble : public QWidget {
+    Q_OBJECT
+  public:
+    explicit SpeechBubble(QWidget* parent);
+
+    // Whether the point `inParent` (in the title window's coordinates) is a pixel of a line.
+    bool OnLine(QPoint inParent) const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void DrawLines(QPainter& painter, const QColor& colour) const;
+
+    QImage outline_;  // the lines as they are drawn, for hit-testing
+};
+
+}  // namespace quillmoor
