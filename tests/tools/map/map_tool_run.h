@@ -1,0 +1,38 @@
+// Running the real quillmoor-map executable from a test, and writing small room files for it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quillmoor::maptest {
+
+struct ToolRun {
+    int status = -1;     // the exit status
+    std::string output;  // standard output and standard error together
+};
+
+ToolRun RunMapTool(const std::vector<std::string>& args);
+
+// A fresh folder for one test's files, removed when the test's object goes.
+class ScratchDir {
+  public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    // Writes `text` to a file in the folder and returns its full path.
+    std::string Write(const std::string& name, const std::string& text) const;
+
+  private:
+    std::filesystem::path path_;
+};
+
+// 15 lines of 20 grass squares, each line ending in CR LF: the smallest clean room.
+std::vector<std::string> GrassRoomLines();
+std::string JoinLines(const std::vector<std::string>& lines);
+
+std::string SourceFile(const std::string& relative);
+
+}  // namespace quillmoor::maptest

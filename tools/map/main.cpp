@@ -1,0 +1,104 @@
+// quillmoor-map: the room tool. "check" reports what the game would make of a room file; "render"
+// draws the whole room to a PNG with the game's pictures. It only reads and draws: the walking
+// rules stay in the game.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "room_check.h"
+#include "room_render.h"
+#include "world.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+const char* const kUsage =
+    "usage: quillmoor-map check FILE\n"
+    "       quillmoor-map render FILE OUT.png [--tiles DIR]\n"
+    "\n"
+    "check   reads a room file as the game does and lists each problem with its line and field;\n"
+    "        exit status 0 when the room is clean, 1 when it has a problem\n"
+    "render  draws the whole 20 x 15 room (640 x 480 pixels) with the tile pictures NN.bmp from\n"
+    "        DIR, else from tiles/ beside this program, else from the source tree's assets/tiles\n";
+
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "quillmoor-map: %s\n%s", problem.c_str(), kUsage);
+    return kUsageError;
+}
+
+int Check(const std::string& file) {
+    const std::vector<std::string> problems =
+        quillmoor::map::RoomProblems(quillmoor::ScanWorld(file));
+    for (const std::string& p : problems)
+        std::printf("%s\n", p.c_str());
+    if (!problems.empty()) return 1;
+    std::printf("%s: ok\n", file.c_str());
+    return 0;
+}
+
+QString TilesDir(const QString& given) {
+    if (!given.isEmpty()) return given;
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath("tiles");
+    if (QFileInfo(beside).isDir()) return beside;
+    return QStringLiteral(QUILLMOOR_TILES_DIR);
+}
+
+int Render(const std::string& file, const std::string& out, const QString& tilesDir) {
+    quillmoor::WorldGrid World{};
+    if (auto error = quillmoor::LoadWorld(file, World)) {
+        std::fprintf(stderr, "quillmoor-map: %s\n", error->c_str());
+        return 1;
+    }
+    std::string error;
+    const QImage room = quillmoor::map::RenderRoom(World, tilesDir, error);
+    if (room.isNull()) {
+        std::fprintf(stderr, "quillmoor-map: %s: %s\n", file.c_str(), error.c_str());
+        return 1;
+    }
+    if (!room.save(QString::fromStdString(out), "PNG")) {
+        std::fprintf(stderr, "quillmoor-map: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("%s: drawn to %s\n", file.c_str(), out.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);  // knows the folder this program lies in
+    std::vector<std::string> args;
+    QString tiles;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::printf("%s", kUsage);
+            return 0;
+        }
+        if (a == "--tiles") {
+            if (i + 1 >= argc) return Usage("--tiles needs a folder");
+            tiles = QString::fromLocal8Bit(argv[++i]);
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Usage("unknown option " + a);
+        } else {
+            args.push_back(a);
+        }
+    }
+    if (args.empty()) return Usage("say what to do: check or render");
+    const std::string& command = args[0];
+    if (command == "check") {
+        if (!tiles.isEmpty()) return Usage("check takes no --tiles");
+        if (args.size() != 2) return Usage("check takes one room file");
+        return Check(args[1]);
+    }
+    if (command == "render") {
+        if (args.size() != 3) return Usage("render takes a room file and the PNG to write");
+        return Render(args[1], args[2], TilesDir(tiles));
+    }
+    return Usage("unknown command " + command);
+}
