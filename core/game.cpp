@@ -1,4 +1,5 @@
-// The rules of the game: start, keys, the movement tick, the story tick, the fights and the serpent.
+// The rules of the game: start, keys, the movement tick, the story tick, the fights and the
+// serpent.
 #include "game.h"
 
 #include <algorithm>
@@ -64,12 +65,16 @@ int16_t Lower(int16_t value, int amount) {
 
 // The fight window's numbers: a leading space stands in the sign's place for 0 and above.
 std::string HealthText(int16_t value) {
-    return value >= 0 ? " " + std::to_string(value) : std::to_string(value);
+    std::string text = std::to_string(value);
+    if (value >= 0) text.insert(text.begin(), ' ');
+    return text;
 }
 
 }  // namespace
 
-Game::Game(GameHost& host) : host_(host) { Inv[0] = "Steel Sword"; }
+Game::Game(GameHost& host) : host_(host) {
+    Inv[0] = "Steel Sword";
+}
 
 bool Game::Start(const std::string& programDir) {
     if (ended_ || started_) return !ended_;
@@ -100,13 +105,26 @@ void Game::KeyDown(int keyCode) {
     if (ended_) return;
     MainState& m = frmMain;
     switch (keyCode) {
-        case key::Left: m.HoldLeft = kTrue; break;
-        case key::Right: m.HoldRight = kTrue; break;
-        case key::Up: m.HoldUp = kTrue; break;
-        case key::Down: m.HoldDown = kTrue; break;
-        case key::Space: m.HoldSpace = kTrue; break;
-        case key::Escape: EndNow(); break;
-        default: break;
+        case key::Left:
+            m.HoldLeft = kTrue;
+            break;
+        case key::Right:
+            m.HoldRight = kTrue;
+            break;
+        case key::Up:
+            m.HoldUp = kTrue;
+            break;
+        case key::Down:
+            m.HoldDown = kTrue;
+            break;
+        case key::Space:
+            m.HoldSpace = kTrue;
+            break;
+        case key::Escape:
+            EndNow();
+            break;
+        default:
+            break;
     }
 }
 
@@ -114,12 +132,23 @@ void Game::KeyUp(int keyCode) {
     if (ended_) return;
     MainState& m = frmMain;
     switch (keyCode) {
-        case key::Left: m.HoldLeft = kFalse; break;
-        case key::Right: m.HoldRight = kFalse; break;
-        case key::Up: m.HoldUp = kFalse; break;
-        case key::Down: m.HoldDown = kFalse; break;
-        case key::Space: m.HoldSpace = kFalse; break;
-        default: break;
+        case key::Left:
+            m.HoldLeft = kFalse;
+            break;
+        case key::Right:
+            m.HoldRight = kFalse;
+            break;
+        case key::Up:
+            m.HoldUp = kFalse;
+            break;
+        case key::Down:
+            m.HoldDown = kFalse;
+            break;
+        case key::Space:
+            m.HoldSpace = kFalse;
+            break;
+        default:
+            break;
     }
 }
 
@@ -139,8 +168,8 @@ void Game::MovementTick() {
                 m.KeyAnimFrame = 2;
                 m.KeyAnimAscending = kTrue;
             } else {
-                m.KeyAnimFrame = static_cast<int16_t>(m.KeyAnimAscending == kTrue ? frame + 1
-                                                                                  : frame - 1);
+                m.KeyAnimFrame =
+                    static_cast<int16_t>(m.KeyAnimAscending == kTrue ? frame + 1 : frame - 1);
             }
         }
     }
@@ -271,7 +300,8 @@ void Game::StoryTick() {
             for (int row = kSerpentBridgeTop; row <= kSerpentBridgeBottom; ++row) {
                 m.World[kSerpentBridgeColumn][row] = tile::Bridge;
             }
-            for (const auto& sq : kSerpentSquares) m.World[sq[0]][sq[1]] = tile::OpenWater;
+            for (const auto& sq : kSerpentSquares)
+                m.World[sq[0]][sq[1]] = tile::OpenWater;
         } else {
             m.World[kMonsterKnightColumn][kMonsterKnightRow] = tile::Grass;
         }
@@ -347,7 +377,9 @@ void Game::MonsterFightBack() {
     fightView_.YouHP = HealthText(FrmMonster.PlayerHealth);
 }
 
-void Game::FightWindowClosed() { fightWindowOpen_ = false; }
+void Game::FightWindowClosed() {
+    fightWindowOpen_ = false;
+}
 
 void Game::RefreshFight() {
     if (fightWindowOpen_) host_.RefreshFightWindow(fightView_);

@@ -60,7 +60,7 @@ struct MonsterState {
 inline constexpr int kInventorySlots = 12;
 
 class Game {
-public:
+  public:
     explicit Game(GameHost& host);
 
     MainState frmMain;
@@ -102,7 +102,7 @@ public:
 
     const std::string& ProgramDir() const { return programDir_; }
 
-private:
+  private:
     void Fatal(const std::string& message);
     void RedrawMapView();
     void RefreshFight();

@@ -35,7 +35,7 @@ struct FightView {
 };
 
 class GameHost {
-public:
+  public:
     virtual ~GameHost() = default;
 
     // The text log: the new text goes directly behind what is there, with nothing between.

@@ -10,10 +10,13 @@ namespace {
 
 constexpr std::array<TileKind, kTileCount> MakeKinds() {
     std::array<TileKind, kTileCount> kinds{};
-    for (auto& k : kinds) k = TileKind::Blocking;
-    for (int16_t c = 2; c <= 9; ++c) kinds[c] = TileKind::Walkable;  // grass and the dirt paths
+    for (auto& k : kinds)
+        k = TileKind::Blocking;
+    for (int16_t c = 2; c <= 9; ++c)
+        kinds[c] = TileKind::Walkable;  // grass and the dirt paths
     kinds[tile::Bridge] = TileKind::Walkable;
-    for (int16_t c = tile::KeyFirstFrame; c <= tile::KeyLastFrame; ++c) kinds[c] = TileKind::Key;
+    for (int16_t c = tile::KeyFirstFrame; c <= tile::KeyLastFrame; ++c)
+        kinds[c] = TileKind::Key;
     kinds[tile::Door] = TileKind::Door;
     for (int16_t c : {tile::Mystic, tile::BridgeOperator, tile::MonsterKnight, tile::Princess,
                       tile::GuyInRobe}) {

@@ -44,6 +44,8 @@ inline constexpr int16_t MaskDown = 56;
 TileKind KindOf(int16_t code);
 
 // True for the codes that have a picture (0..56).
-constexpr bool HasPicture(int16_t code) { return code >= kFirstTileCode && code <= kLastTileCode; }
+constexpr bool HasPicture(int16_t code) {
+    return code >= kFirstTileCode && code <= kLastTileCode;
+}
 
 }  // namespace quillmoor

@@ -84,33 +84,40 @@ namespace {
 // separator; the rest of it is skipped. That keeps a huge or binary file cheap.
 constexpr int kKeptSeparators = kMapColumns;
 constexpr size_t kShownFieldText = 24;
+// Far longer than any room line; reading stops there so that no file can make the reader hang.
+constexpr size_t kMaxLineBytes = 4u << 20;
 
 class LineReader {
-public:
+  public:
     explicit LineReader(std::istream& in) : in_(in) {}
 
-    // The next line without its end mark (CR LF, a lone CR or a lone LF). False at the end of the
-    // file when no character is left; a last line without an end mark still counts.
-    bool Next(std::string& line) {
+    enum class Result { Line, End, TooLong };
+
+    // The next line without its end mark (CR LF, a lone CR or a lone LF). End at the end of the
+    // file when no character is left; a last line without an end mark still counts. A line that
+    // runs on past kMaxLineBytes is no room's line (a binary file, a device that never ends).
+    Result Next(std::string& line) {
         line.clear();
         int separators = 0;
         bool any = false;
+        size_t length = 0;
         for (;;) {
             const int c = Get();
-            if (c == EOF) return any;
+            if (c == EOF) return any ? Result::Line : Result::End;
             any = true;
             if (c == '\r') {
                 if (Peek() == '\n') Get();
-                return true;
+                return Result::Line;
             }
-            if (c == '\n') return true;
+            if (c == '\n') return Result::Line;
+            if (++length > kMaxLineBytes) return Result::TooLong;
             if (separators >= kKeptSeparators) continue;
             if (c == '.') ++separators;
             line += static_cast<char>(c);
         }
     }
 
-private:
+  private:
     int Get() {
         if (pos_ == len_ && !Fill()) return EOF;
         return static_cast<unsigned char>(buf_[pos_++]);
@@ -134,7 +141,8 @@ private:
 
 int CountFields(const std::string& line) {
     int separators = 0;
-    for (char c : line) separators += (c == '.');
+    for (char c : line)
+        separators += (c == '.');
     return std::min(separators + 1, kMapColumns + 1);
 }
 
@@ -168,7 +176,13 @@ WorldScan ScanWorld(std::istream& in, const std::string& name) {
     scan.fileName = name;
     LineReader reader(in);
     std::string line;
-    for (int i = 1; i <= kMapRows && reader.Next(line); ++i) {
+    for (int i = 1; i <= kMapRows; ++i) {
+        const LineReader::Result got = reader.Next(line);
+        if (got == LineReader::Result::End) break;
+        if (got == LineReader::Result::TooLong) {
+            scan.tooLongLine = i;
+            break;
+        }
         LineScan ls;
         ls.fieldCount = CountFields(line);
         for (int j = 1; j <= kMapColumns; ++j) {
@@ -193,12 +207,16 @@ std::optional<std::string> FirstLoadError(const WorldScan& scan) {
             const NumberReading& r = scan.lines[i].fields[j];
             if (!r.InRange()) {
                 return "The world file " + scan.fileName + " has the number \"" +
-                       scan.lines[i].texts[j] + "\" at line " + std::to_string(i + 1) +
-                       ", field " + std::to_string(j + 1) +
+                       scan.lines[i].texts[j] + "\" at line " + std::to_string(i + 1) + ", field " +
+                       std::to_string(j + 1) +
                        ", outside the range -32768 to 32767; write a tile code from 0 to 56 "
                        "there.";
             }
         }
+    }
+    if (scan.tooLongLine != 0) {
+        return "The world file " + scan.fileName + " has line " + std::to_string(scan.tooLongLine) +
+               " longer than 4 MiB, so it is not a room; write 15 lines of 20 tile codes.";
     }
     if (scan.lines.size() < static_cast<size_t>(kMapRows)) {
         const size_t n = scan.lines.size();

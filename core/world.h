@@ -3,8 +3,8 @@
 #pragma once
 
 #include <array>
-#include <iosfwd>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,11 +30,12 @@ std::string Field(const std::string& strg, const std::string& sep, int16_t& cnt)
 std::string TrimExtraSpace(std::string Valu);
 
 // How one field's text reads as a number. Blanks, tabs and line feeds are ignored anywhere; then an
-// optional sign and decimal digits are read, and the rest of the field is ignored. No digit reads 0.
+// optional sign and decimal digits are read, and the rest of the field is ignored. No digit reads
+// 0.
 struct NumberReading {
-    int32_t value = 0;     // the number read; very long numbers stop growing past the 16-bit range
+    int32_t value = 0;  // the number read; very long numbers stop growing past the 16-bit range
     bool hasDigits = false;
-    bool clean = false;    // nothing but blanks, the sign and the digits stood in the field
+    bool clean = false;  // nothing but blanks, the sign and the digits stood in the field
     bool InRange() const { return value >= INT16_MIN && value <= INT16_MAX; }
 };
 NumberReading ReadNumber(std::string_view text);
@@ -51,6 +52,7 @@ struct WorldScan {
     std::string fileName;
     std::string openError;  // the system's reason when the file could not be opened, else empty
     std::vector<LineScan> lines;
+    int tooLongLine = 0;  // the line that ran on past the longest line a room may have, if any
     bool Opened() const { return openError.empty(); }
 };
 WorldScan ScanWorld(const std::string& FileName);

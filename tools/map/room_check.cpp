@@ -66,7 +66,10 @@ std::vector<std::string> RoomProblems(const WorldScan& scan) {
     const int lines = static_cast<int>(scan.lines.size());
     for (int line = 1; line <= lines; ++line)
         FieldProblems(scan, line, out);
-    if (lines < kMapRows) {
+    if (scan.tooLongLine != 0) {
+        out.push_back(scan.fileName + ": line " + std::to_string(scan.tooLongLine) +
+                      ": the line runs on past 4 MiB; this is not a room file");
+    } else if (lines < kMapRows) {
         out.push_back(scan.fileName + ": line " + std::to_string(lines + 1) + ": " +
                       (lines == 0 ? std::string("the file is empty")
                                   : "the file ends after " + std::to_string(lines) +

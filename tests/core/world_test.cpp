@@ -1,0 +1,335 @@
+// The world reader: the text splitter Field, the reading of one field as a number, TrimExtraSpace,
+// and LoadWorld on small world files written for each case.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "game_fixture.h"
+
+namespace quillmoor::testing {
+namespace {
+
+struct FieldCase {
+    std::string strg;
+    std::string sep;
+    int16_t cnt;
+    std::string result;
+    int16_t cntAfter;
+};
+
+class FieldTest : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(FieldTest, ReturnsTheFieldAndCountsDown) {
+    const FieldCase& c = GetParam();
+    int16_t cnt = c.cnt;
+    EXPECT_EQ(Field(c.strg, c.sep, cnt), c.result);
+    EXPECT_EQ(cnt, c.cntAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FieldTest,
+    ::testing::Values(
+        // Found: the count ends at 0.
+        FieldCase{"a.b.c", ".", 1, "a", 0}, FieldCase{"a.b.c", ".", 3, "c", 0},
+        FieldCase{" 12 .x", ".", 1, " 12 ", 0}, FieldCase{"a..c", ".", 2, "", 0},
+        FieldCase{"", ".", 1, "", 0}, FieldCase{"aXbxc", "x", 1, "aXb", 0},
+        // Not found: the old count less the separators of the wrapped text (".a.b.c." has 4).
+        FieldCase{"abc", ".", 2, "", 0}, FieldCase{"a.b.c", ".", 4, "", 0},
+        FieldCase{"a.b.c", ".", 5, "", 1}, FieldCase{"a.b.c", ".", 100, "", 96},
+        // Refused at once: the count is untouched.
+        FieldCase{"a.b.c", ".", 0, "", 0}, FieldCase{"a.b.c", ".", -3, "", -3},
+        FieldCase{"a.b.c", ".", INT16_MIN, "", INT16_MIN}, FieldCase{"a.b.c", "", 1, "", 1},
+        FieldCase{"a..b", "..", 1, "", 1}));
+
+struct NumberCase {
+    std::string text;
+    int32_t value;  // only compared while in the 16-bit range
+    bool inRange;
+};
+
+class ReadNumberTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(ReadNumberTest, ReadsSignAndDigitsIgnoringBlanks) {
+    const NumberCase& c = GetParam();
+    const NumberReading r = ReadNumber(c.text);
+    EXPECT_EQ(r.InRange(), c.inRange) << "value " << r.value;
+    if (c.inRange) {
+        EXPECT_EQ(r.value, c.value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadNumberTest,
+    ::testing::Values(
+        NumberCase{"", 0, true}, NumberCase{"   ", 0, true}, NumberCase{"abc", 0, true},
+        NumberCase{"x12", 0, true}, NumberCase{"12", 12, true}, NumberCase{"007", 7, true},
+        NumberCase{" 1 2 ", 12, true}, NumberCase{"1\t2\n3", 123, true}, NumberCase{"-5", -5, true},
+        NumberCase{"+7", 7, true}, NumberCase{" - 5", -5, true}, NumberCase{"5-", 5, true},
+        NumberCase{"--5", 0, true}, NumberCase{"+-5", 0, true}, NumberCase{"12,5", 12, true},
+        NumberCase{"3/4", 3, true}, NumberCase{"7)", 7, true}, NumberCase{"9abc", 9, true},
+        NumberCase{"32767", 32767, true}, NumberCase{"-32768", -32768, true},
+        NumberCase{"32768", 0, false}, NumberCase{"-32769", 0, false},
+        NumberCase{"3 2 7 6 8", 0, false},
+        // Far too long: it must not wrap round into the range.
+        NumberCase{"99999999999999999999", 0, false}, NumberCase{"4294967298", 0, false},
+        NumberCase{"-4294967295", 0, false}));
+
+TEST(TrimExtraSpace, TrimsAndCompactsSpacesOnly) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"    ", ""},
+        {"abc", "abc"},
+        {"  a  b  ", "a b"},
+        {"a    b c", "a b c"},
+        {"a \t b", "a \t b"},
+        {"\t a \t", "\t a \t"},
+        {" \t ", "\t"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(TrimExtraSpace(in), out) << '"' << in << '"';
+}
+
+// A grid with marks where no room square is, so a test sees what a load wrote and what it left.
+WorldGrid MarkedGrid() {
+    WorldGrid g{};
+    for (auto& column : g)
+        column.fill(77);
+    return g;
+}
+
+// One room file whose lines each show one reading rule; the expected rows follow it.
+std::vector<std::string> RuleLines() {
+    std::vector<std::string> lines = {
+        "1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16.17.18.19.20",  // exactly 20 fields
+        "3.3.3",                                               // three fields, then doors
+        "",                                                    // an empty line: all doors
+        "21.22.23.24.25.26.27.28.29.30.31.32.33.34.35.36.37.38.39.40.99999.x",  // past 20: unread
+        " 1 2 .\t3\t. 4 5 6 ",      // blanks inside numbers
+        "-5.+7.-32768.32767.- 1",   // signs; no check of the codes
+        "12,5.3/4.7).9abc.abc.x1",  // the rest of a field is ignored
+        "..5..6",                   // empty fields
+    };
+    while (lines.size() < 15)
+        lines.push_back("2.2.2.2.2.2.2.2.2.2.2.2.2.2.2.2.2.2.2.2");
+    return lines;
+}
+
+std::array<std::array<int16_t, 20>, 15> RuleRows() {
+    std::array<std::array<int16_t, 20>, 15> rows{};
+    for (int j = 0; j < 20; ++j)
+        rows[0][j] = static_cast<int16_t>(j + 1);
+    rows[1] = {3, 3, 3};
+    for (int j = 0; j < 20; ++j)
+        rows[3][j] = static_cast<int16_t>(j + 21);
+    rows[4] = {12, 3, 456};
+    rows[5] = {-5, 7, -32768, 32767, -1};
+    rows[6] = {12, 3, 7, 9};
+    rows[7] = {0, 0, 5, 0, 6};
+    for (int i = 8; i < 15; ++i)
+        rows[i].fill(2);
+    return rows;
+}
+
+struct LayoutCase {
+    const char* name;
+    std::string lineEnd;
+    bool finalEnd;    // the fifteenth line has its end mark
+    bool extraLines;  // lines past the fifteenth, which are never read
+};
+
+class LoadWorldLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LoadWorldLayout, FillsExactlyTheMapFromTheFirstFifteenLines) {
+    const LayoutCase& c = GetParam();
+    std::vector<std::string> lines = RuleLines();
+    if (c.extraLines) {
+        lines.push_back("99999999.99999999");
+        lines.push_back("\x01\xff garbage -40000");
+    }
+    TempDir dir;
+    const std::string file = dir.Write("Room.dat", JoinLines(lines, c.lineEnd, c.finalEnd));
+
+    WorldGrid world = MarkedGrid();
+    ASSERT_EQ(LoadWorld(file, world), std::nullopt);
+
+    const auto rows = RuleRows();
+    for (int i = 1; i <= 15; ++i) {
+        for (int j = 1; j <= 20; ++j) {
+            EXPECT_EQ(world[j][i], rows[i - 1][j - 1]) << "column " << j << ", row " << i;
+        }
+    }
+    for (int k = 0; k <= 20; ++k)
+        EXPECT_EQ(world[k][0], 77) << "row 0, column " << k;
+    for (int k = 0; k <= 15; ++k)
+        EXPECT_EQ(world[0][k], 77) << "column 0, row " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(LineEnds, LoadWorldLayout,
+                         ::testing::Values(LayoutCase{"CrLf", "\r\n", true, true},
+                                           LayoutCase{"CrLfNoFinalEnd", "\r\n", false, false},
+                                           LayoutCase{"CrOnly", "\r", true, true},
+                                           LayoutCase{"LfOnly", "\n", true, true},
+                                           LayoutCase{"LfOnlyNoFinalEnd", "\n", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FatalCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> said;  // what the message must name, besides the file
+};
+
+std::string FifteenLinesWith(int line, int field, const std::string& number) {
+    std::vector<std::string> lines = Room().Lines();
+    // Field `field` of an all-grass line is the "2" at 2 * (field - 1).
+    lines[line - 1].replace(static_cast<size_t>(2 * (field - 1)), 1, number);
+    return JoinLines(lines, "\r\n");
+}
+
+class LoadWorldFatal : public ::testing::TestWithParam<FatalCase> {};
+
+TEST_P(LoadWorldFatal, NamesTheCauseAndLeavesWorldUntouched) {
+    const FatalCase& c = GetParam();
+    TempDir dir;
+    const std::string file = dir.Write("Room.dat", c.text);
+    WorldGrid world = MarkedGrid();
+    world[3][4] = 5;
+    const WorldGrid before = world;
+
+    const auto error = LoadWorld(file, world);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find(file), std::string::npos) << *error;
+    for (const std::string& s : c.said)
+        EXPECT_NE(error->find(s), std::string::npos) << *error;
+    EXPECT_LT(error->size(), 400u) << "the message quotes too much of the file";
+    EXPECT_EQ(world, before);
+}
+
+std::vector<std::string> FourteenGrassLines() {
+    std::vector<std::string> lines = Room().Lines();
+    lines.pop_back();
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadWorldFatal,
+    ::testing::Values(
+        FatalCase{"FourteenLines", JoinLines(FourteenGrassLines(), "\r\n"), {"14 lines"}},
+        FatalCase{
+            "FourteenLinesNoFinalEnd", JoinLines(FourteenGrassLines(), "\n", false), {"14 lines"}},
+        FatalCase{"Empty", "", {}},
+        FatalCase{"AboveTheRange", FifteenLinesWith(3, 5, "32768"), {"line 3", "field 5", "32768"}},
+        FatalCase{
+            "BelowTheRange", FifteenLinesWith(15, 20, "-32769"), {"line 15", "field 20", "-32769"}},
+        FatalCase{"BlanksMakeItTooBig", FifteenLinesWith(1, 1, "40 000"), {"line 1", "field 1"}},
+        FatalCase{
+            "FarTooLong", FifteenLinesWith(2, 7, std::string(40, '9')), {"line 2", "field 7"}},
+        // Rows are read in order: the bad number comes before the short file is noticed.
+        FatalCase{"BadNumberInAShortFile",
+                  JoinLines({"2.2.2", "2.70000.2"}, "\r\n"),
+                  {"line 2", "field 2"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LoadWorld, MissingFileGivesTheSystemsReason) {
+    TempDir dir;
+    const std::string file = dir.File("Room1.dat");
+    WorldGrid world = MarkedGrid();
+    const auto error = LoadWorld(file, world);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find(file), std::string::npos) << *error;
+    EXPECT_NE(error->find(std::strerror(ENOENT)), std::string::npos) << *error;
+    EXPECT_EQ(world, MarkedGrid());
+}
+
+TEST(LoadWorld, FolderInPlaceOfTheFileFailsCleanly) {
+    TempDir dir;
+    WorldGrid world = MarkedGrid();
+    const auto error = LoadWorld(dir.path(), world);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find(dir.path()), std::string::npos) << *error;
+    EXPECT_EQ(world, MarkedGrid());
+}
+
+TEST(LoadWorld, HugeLinesLoadOrFailWithAShortMessage) {
+    TempDir dir;
+    std::vector<std::string> lines = Room().Lines();
+    std::string manyFields;
+    for (int i = 0; i < 500'000; ++i)
+        manyFields += "7.";
+    lines[0] = manyFields;                         // 1 MB, of which 20 fields count
+    lines[1] = std::string(1'000'000, ' ') + "4";  // one field of blanks, then a digit
+    WorldGrid world{};
+    ASSERT_EQ(LoadWorld(dir.Write("Wide.dat", JoinLines(lines, "\r\n")), world), std::nullopt);
+    for (int j = 1; j <= 20; ++j) {
+        EXPECT_EQ(world[j][1], 7);
+        EXPECT_EQ(world[j][2], j == 1 ? 4 : 0);
+    }
+
+    lines[0] = std::string(1'000'000, '1');  // one number of a million digits
+    const WorldGrid before = world;
+    const auto error = LoadWorld(dir.Write("Long.dat", JoinLines(lines, "\r\n")), world);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("line 1"), std::string::npos) << error->substr(0, 300);
+    EXPECT_LT(error->size(), 400u);
+    EXPECT_EQ(world, before);
+}
+
+TEST(LoadWorld, BinaryFilesLoadOrFailCleanly) {
+    TempDir dir;
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    int loaded = 0;
+    for (int n = 0; n < 40; ++n) {
+        std::string bytes(static_cast<size_t>(1000 + 3000 * n), '\0');
+        if (n > 0) {
+            for (char& b : bytes)
+                b = static_cast<char>(byte(random));
+        }
+        const std::string file = dir.Write("Bin" + std::to_string(n) + ".dat", bytes);
+        WorldGrid world = MarkedGrid();
+        const auto error = LoadWorld(file, world);
+        if (error) {
+            EXPECT_NE(error->find(file), std::string::npos) << error->substr(0, 300);
+            EXPECT_LT(error->size(), 400u);
+            EXPECT_EQ(world, MarkedGrid());
+        } else {
+            ++loaded;
+            EXPECT_EQ(world[0][0], 77);
+        }
+    }
+    RecordProperty("loaded", loaded);
+}
+
+TEST(TileKinds, EveryCodeHasItsKind) {
+    for (int code = -2; code <= 60; ++code) {
+        TileKind want = TileKind::Blocking;
+        if ((code >= 2 && code <= 9) || code == 31) want = TileKind::Walkable;
+        if (code >= 41 && code <= 45) want = TileKind::Key;
+        if (code == 0) want = TileKind::Door;
+        if (code == 27 || code == 28 || code == 29 || code == 30 || code == 47) {
+            want = TileKind::Figure;
+        }
+        EXPECT_EQ(KindOf(static_cast<int16_t>(code)), want) << "code " << code;
+        EXPECT_EQ(HasPicture(static_cast<int16_t>(code)), code >= 0 && code <= 56);
+    }
+    EXPECT_EQ(KindOf(INT16_MAX), TileKind::Blocking);
+    EXPECT_EQ(KindOf(INT16_MIN), TileKind::Blocking);
+}
+
+}  // namespace
+}  // namespace quillmoor::testing
+
+namespace quillmoor::testing {
+// A file whose first line never ends (a device, a binary blob) is refused instead of read forever.
+TEST(LoadWorld, ALineWithoutEndIsRefusedAfterFourMebibytes) {
+    TempDir dir;
+    WorldGrid world{};
+    const auto error =
+        LoadWorld(dir.Write("Endless.dat", std::string((4u << 20) + 1, '\0')), world);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("line 1 longer than 4 MiB"), std::string::npos) << *error;
+    EXPECT_EQ(world, WorldGrid{});
+}
+
+}  // namespace quillmoor::testing
