@@ -15,12 +15,11 @@
 namespace quillmoor::testing {
 namespace {
 
-class FightWindow : public ::testing::Test {
+class FightWindow : public StartedGame {
   protected:
     void SetUp() override {
-        start_ = StartGame();
-        main_ = start_->MainWindow();
-        ASSERT_NE(main_, nullptr);
+        StartedGame::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
     }
     template <typename T>
@@ -37,9 +36,6 @@ class FightWindow : public ::testing::Test {
         return Control<QLabel>(name)->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
     }
     const QImage& Pic(int k) { return main_->Pics()->Pic(k); }
-
-    std::unique_ptr<frmStart> start_;
-    frmMain* main_ = nullptr;
 };
 
 TEST_F(FightWindow, OpensAsNewNotModalAndActiveWithTheFocusOnTheMonster) {

@@ -20,19 +20,15 @@ void Key(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoMod
     QApplication::sendEvent(QApplication::focusWidget(), &event);
 }
 
-class ViewKeys : public ::testing::Test {
+class ViewKeys : public StartedGame {
   protected:
     void SetUp() override {
-        start_ = StartGame();
-        main_ = start_->MainWindow();
-        ASSERT_NE(main_, nullptr);
+        StartedGame::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
         ASSERT_EQ(QApplication::focusWidget(), main_->MapView());
     }
     MainState& state() { return main_->game().frmMain; }
-
-    std::unique_ptr<frmStart> start_;
-    frmMain* main_ = nullptr;
 };
 
 TEST_F(ViewKeys, ArrowsAndSpaceHoldTheirFlagsWhateverTheShiftState) {

@@ -12,18 +12,14 @@
 namespace quillmoor::testing {
 namespace {
 
-class MapView : public ::testing::Test {
+class MapView : public StartedGame {
   protected:
     void SetUp() override {
-        start_ = StartGame();
-        main_ = start_->MainWindow();
-        ASSERT_NE(main_, nullptr);
+        StartedGame::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_FALSE(main_->game().Ended());
     }
     QRgb ButtonFace() const { return main_->MapView()->palette().color(QPalette::Button).rgb(); }
-
-    std::unique_ptr<frmStart> start_;
-    frmMain* main_ = nullptr;
 };
 
 TEST_F(MapView, ShowsOnlyTheButtonFaceUntilTheFirstTick) {

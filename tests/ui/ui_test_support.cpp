@@ -27,6 +27,12 @@ std::unique_ptr<frmStart> StartGame(const QString& programDir) {
     return start;
 }
 
+void StartedGame::SetUp() {
+    start_ = StartGame();
+    main_ = start_->MainWindow();
+    ASSERT_NE(main_, nullptr);
+}
+
 QImage ComposeByHand(const MapFrame& frame, const frmPics& pics, QRgb background) {
     return ComposeByHand(
         frame, [&](int k) { return pics.Pic(k); }, background);

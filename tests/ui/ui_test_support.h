@@ -9,6 +9,9 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "frm_main.h"
 #include "frm_start.h"
 #include "host.h"
 
@@ -30,6 +33,16 @@ void DoubleClick(QWidget* window, QPoint pos);
 // The title window shown, then double-clicked on its background: the game runs with the rooms
 // of `programDir`.
 std::unique_ptr<frmStart> StartGame(const QString& programDir = BuildDir());
+
+// A game started as the player starts it, with its main window at hand. No event has been
+// handled since the double-click, so no tick has run yet.
+class StartedGame : public ::testing::Test {
+  protected:
+    void SetUp() override;
+
+    std::unique_ptr<frmStart> start_;
+    frmMain* main_ = nullptr;
+};
 
 // The map view's drawing area as it must look after `frame`, over the button face `background`.
 QImage ComposeByHand(const MapFrame& frame, const frmPics& pics, QRgb background);
