@@ -9,7 +9,7 @@
 namespace quillmoor::testing {
 
 class RecordingHost : public GameHost {
-public:
+  public:
     std::string log;
     std::vector<std::string> appends;  // every appended text, in order
     std::vector<MapFrame> frames;
