@@ -42,7 +42,8 @@ frmMain::frmMain(const QString& programDir, QWidget* parent)
         auto* label = new QLabel(QString::fromStdString(game_.Inv[k]), Frame1_);
         label->setObjectName(QStringLiteral("Inv(%1)").arg(k));
         label->setFont(SansFont(8.25));
-        label->setAutoFillBackground(true);
+        // Clear, so that the frame's top line under the first label still shows.
+        label->setAutoFillBackground(false);
         label->setGeometry(8, 16 + 16 * k, 105, 17);
         Inv_[static_cast<size_t>(k)] = label;
     }

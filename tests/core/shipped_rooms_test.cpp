@@ -3,13 +3,13 @@
 // window between ticks. And a long random game that must keep the knight and the view in bounds.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
 
 #include "game_fixture.h"
+#include "walk_route.h"
 
 namespace quillmoor::testing {
 namespace {
@@ -27,7 +27,7 @@ void CopyShippedRooms(const TempDir& dir) {
 }
 
 // Plays through the events a player causes (keys, ticks, clicks); it reads the map only to find
-// its way.
+// its way (walk_route.h).
 class Player {
   public:
     Player(Game& game, RecordingHost& host) : game_(game), host_(host), m_(game.frmMain) {}
@@ -62,62 +62,14 @@ class Player {
         Tick();
     }
 
-    // The key codes of a shortest walk over walkable squares (and the key) to (x, y). Doors are
-    // never walked through, and while the serpent waits its square is entered only as the goal.
-    std::optional<std::vector<int>> PathTo(int x, int y) const {
-        const bool serpentArmed = m_.InRoom2 == kTrue && m_.DragonPending == kTrue;
-        auto open = [&](int c, int r) {
-            if (c < 1 || c > kMapColumns || r < 1 || r > kMapRows - 1) return false;
-            if (serpentArmed && c == 5 && r == 4 && !(x == 5 && y == 4)) return false;
-            const TileKind kind = KindOf(m_.World[c][r]);
-            return kind == TileKind::Walkable || kind == TileKind::Key;
-        };
-        constexpr std::array<std::array<int, 3>, 4> kSteps = {
-            {{key::Left, -1, 0}, {key::Right, 1, 0}, {key::Up, 0, -1}, {key::Down, 0, 1}}};
-        std::array<std::array<int, kMapRows + 1>, kMapColumns + 1> came{};  // key code + 1
-        std::deque<std::pair<int, int>> queue{{m_.PlayerX, m_.PlayerY}};
-        came[m_.PlayerX][m_.PlayerY] = -1;
-        while (!queue.empty()) {
-            const auto [c, r] = queue.front();
-            queue.pop_front();
-            if (c == x && r == y) {
-                std::vector<int> keys;
-                for (int cc = c, rr = r; came[cc][rr] != -1;) {
-                    const int k = came[cc][rr] - 1;
-                    keys.insert(keys.begin(), k);
-                    for (const auto& s : kSteps) {
-                        if (s[0] == k) {
-                            cc -= s[1];
-                            rr -= s[2];
-                        }
-                    }
-                }
-                return keys;
-            }
-            for (const auto& [k, dx, dy] : kSteps) {
-                if (open(c + dx, r + dy) && came[c + dx][r + dy] == 0) {
-                    came[c + dx][r + dy] = k + 1;
-                    queue.emplace_back(c + dx, r + dy);
-                }
-            }
-        }
-        return std::nullopt;
-    }
-
     ::testing::AssertionResult WalkTo(int x, int y) {
-        const auto keys = PathTo(x, y);
+        const auto keys = WalkRoute(m_, x, y);
         if (!keys) {
             return ::testing::AssertionFailure() << "no way from (" << m_.PlayerX << ", "
                                                  << m_.PlayerY << ") to (" << x << ", " << y << ")";
         }
-        // Straight runs are one key held for as many ticks as squares.
-        for (size_t i = 0; i < keys->size();) {
-            size_t j = i;
-            while (j < keys->size() && (*keys)[j] == (*keys)[i])
-                ++j;
-            Hold((*keys)[i], static_cast<int>(j - i));
-            i = j;
-        }
+        for (const StraightRun& run : StraightRuns(*keys))
+            Hold(run.keyCode, run.squares);
         if (m_.PlayerX != x || m_.PlayerY != y) {
             return ::testing::AssertionFailure()
                    << "walked to (" << m_.PlayerX << ", " << m_.PlayerY << ") instead of (" << x
@@ -126,17 +78,8 @@ class Player {
         return ::testing::AssertionSuccess();
     }
 
-    // The first square holding `code` whose square below can be reached, or nothing.
     std::optional<std::pair<int, int>> Reachable(int16_t code) const {
-        for (int r = 1; r <= kMapRows - 2; ++r) {
-            for (int c = 1; c <= kMapColumns; ++c) {
-                if (m_.World[c][r] != code) continue;
-                if ((m_.PlayerX == c && m_.PlayerY == r + 1) || PathTo(c, r + 1)) {
-                    return std::pair{c, r};
-                }
-            }
-        }
-        return std::nullopt;
+        return ReachableFromBelow(m_, code);
     }
 
     // Stands below the figure, turns up to it with one press of Up, then holds Space until a
