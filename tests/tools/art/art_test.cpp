@@ -289,24 +289,18 @@ TEST(ArtPictures, NeighbouringTilesJoinWithoutSeams) {
         Layout layout;
         Kind kind;
     };
+    // A small lake with a grass bank in a meadow: its water and its land are both checked.
+    const Layout grassLake = {{2, 2, 2, 2, 2, 2},
+                              {2, 20, 26, 26, 21, 2},
+                              {2, 25, 18, 18, 23, 2},
+                              {2, 19, 24, 24, 22, 2},
+                              {2, 2, 2, 2, 2, 2}};
     const std::vector<Case> cases = {
         {"lake with an earth bank",
          {{11, 17, 17, 12}, {16, 18, 18, 14}, {16, 18, 18, 14}, {10, 15, 15, 13}},
          kWatery},
-        {"lake with a grass bank",
-         {{2, 2, 2, 2, 2, 2},
-          {2, 20, 26, 26, 21, 2},
-          {2, 25, 18, 18, 23, 2},
-          {2, 19, 24, 24, 22, 2},
-          {2, 2, 2, 2, 2, 2}},
-         kWatery},
-        {"grass bank meeting the grass around it",
-         {{2, 2, 2, 2, 2, 2},
-          {2, 20, 26, 26, 21, 2},
-          {2, 25, 18, 18, 23, 2},
-          {2, 19, 24, 24, 22, 2},
-          {2, 2, 2, 2, 2, 2}},
-         kIsGrass},
+        {"lake with a grass bank", grassLake, kWatery},
+        {"grass bank meeting the grass around it", grassLake, kIsGrass},
         {"lake whose bank changes kind",
          {{11, 26, 17, 21}, {25, 18, 18, 14}, {16, 18, 18, 23}, {19, 15, 24, 13}},
          kWatery},
