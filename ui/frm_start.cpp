@@ -98,6 +98,7 @@ frmStart::~frmStart() = default;
 
 void frmStart::Show() {
     OpenCentred(this, kClientWidth, kClientHeight);
+    KeepOffTaskBar(this);
     show();
     activateWindow();
 }

@@ -4,6 +4,12 @@
 #include <QScreen>
 #include <QWidget>
 
+#ifdef QUILLMOOR_HAVE_XCB
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
+
 // The art lives in the ui library; a static library's resources must be registered by hand.
 static void RegisterArt() {
     Q_INIT_RESOURCE(quillmoor);
@@ -31,6 +37,34 @@ void OpenCentred(QWidget* window, int clientWidth, int clientHeight) {
     const QPoint topLeft(free.x() + (free.width() - clientWidth) / 2,
                          free.y() + (free.height() - clientHeight) / 2);
     window->setGeometry(QRect(topLeft, QSize(clientWidth, clientHeight)));
+}
+
+void KeepOffTaskBar(QWidget* window) {
+#ifdef QUILLMOOR_HAVE_XCB
+    // Only a window of the X11 platform itself has an X window to mark; offscreen has none.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return;
+    auto atom = [connection](const char* name) {
+        const auto cookie =
+            xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return found;
+    };
+    const xcb_atom_t state = atom("_NET_WM_STATE");
+    const xcb_atom_t skip = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) return;
+    // Set on the window before it is mapped; Qt keeps what it finds there when it shows it.
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND,
+                        static_cast<xcb_window_t>(window->winId()), state, XCB_ATOM_ATOM, 32, 1,
+                        &skip);
+    xcb_flush(connection);
+#else
+    (void)window;
+#endif
 }
 
 QImage LoadPicture(const QString& name, QString* error, const QString& root) {
