@@ -77,8 +77,9 @@ QString Tool(const QString& display, const QString& program, const QStringList& 
     return QString::fromLocal8Bit(tool.readAllStandardOutput());
 }
 
-// The client area of the visible window named "Quillmoor" that is `size` large, once it is up.
-std::optional<QRect> FindWindow(const QString& display, QSize size) {
+// The client area of the visible window named "Quillmoor" that is `size` large, once it is up;
+// its X window id goes to `windowId` if asked.
+std::optional<QRect> FindWindow(const QString& display, QSize size, QString* windowId = nullptr) {
     QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
         const QStringList ids = Tool(display, QStringLiteral("xdotool"),
@@ -96,7 +97,9 @@ std::optional<QRect> FindWindow(const QString& display, QSize size) {
             }
             const QRect place(g.value(QStringLiteral("X")), g.value(QStringLiteral("Y")),
                               g.value(QStringLiteral("WIDTH")), g.value(QStringLiteral("HEIGHT")));
-            if (place.size() == size) return place;
+            if (place.size() != size) continue;
+            if (windowId) *windowId = id;
+            return place;
         }
         QThread::msleep(100);
     }
@@ -140,8 +143,16 @@ TEST(EndToEnd, TitleDoubleClickFirstFrameEscape) {
     game.start(QStringLiteral(QUILLMOOR_EXE), {});
     ASSERT_TRUE(game.waitForStarted());
 
-    const auto title = FindWindow(x.display(), QSize(405, 399));
+    QString titleId;
+    const auto title = FindWindow(x.display(), QSize(405, 399), &titleId);
     ASSERT_TRUE(title) << "the title window did not come up";
+    // It asks the desktop to leave it out of the task bar; the main window does not.
+    const auto netWmState = [&](const QString& id) {
+        return Tool(x.display(), QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")});
+    };
+    EXPECT_TRUE(netWmState(titleId).contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")))
+        << netWmState(titleId).toStdString();
     const QPoint background = title->topLeft() + QPoint(16, 300);
     Tool(x.display(), QStringLiteral("xdotool"),
          {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(background.x()),
@@ -149,8 +160,10 @@ TEST(EndToEnd, TitleDoubleClickFirstFrameEscape) {
           QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("60"),
           QStringLiteral("1")});
 
-    const auto main = FindWindow(x.display(), QSize(559, 501));
+    QString mainId;
+    const auto main = FindWindow(x.display(), QSize(559, 501), &mainId);
     ASSERT_TRUE(main) << "the main window did not come up";
+    EXPECT_FALSE(netWmState(mainId).contains(QLatin1String("SKIP_TASKBAR")));
     // The view's drawing area starts inside its border at client (2, 10).
     const QRect view(main->topLeft() + QPoint(2, 10), expected.size());
     QTemporaryDir shots;
