@@ -17,7 +17,6 @@ qm_need_packages() {
         fi
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    qm_say "installing missing Debian packages: ${missing[*]}"
     local run=()
     if [ "$(id -u)" -eq 0 ]; then
         run=()
@@ -29,6 +28,7 @@ qm_need_packages() {
         qm_say "as root, then run this command again."
         exit 1
     fi
+    qm_say "installing missing Debian packages: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
     if ! "${run[@]}" apt-get update -q >/dev/null ||
         ! "${run[@]}" apt-get install -y -q "${missing[@]}" >/dev/null; then
