@@ -101,55 +101,37 @@ bool Game::Start(const std::string& programDir) {
     return true;
 }
 
-void Game::KeyDown(int keyCode) {
-    if (ended_) return;
-    MainState& m = frmMain;
+// The hold flag a key keeps, or none for any other key.
+static int16_t* HoldFlag(MainState& m, int keyCode) {
     switch (keyCode) {
         case key::Left:
-            m.HoldLeft = kTrue;
-            break;
+            return &m.HoldLeft;
         case key::Right:
-            m.HoldRight = kTrue;
-            break;
+            return &m.HoldRight;
         case key::Up:
-            m.HoldUp = kTrue;
-            break;
+            return &m.HoldUp;
         case key::Down:
-            m.HoldDown = kTrue;
-            break;
+            return &m.HoldDown;
         case key::Space:
-            m.HoldSpace = kTrue;
-            break;
-        case key::Escape:
-            EndNow();
-            break;
+            return &m.HoldSpace;
         default:
-            break;
+            return nullptr;
     }
 }
 
+void Game::KeyDown(int keyCode) {
+    if (ended_) return;
+    if (keyCode == key::Escape) {
+        EndNow();
+    } else if (int16_t* hold = HoldFlag(frmMain, keyCode)) {
+        *hold = kTrue;
+    }
+}
+
+// Escape has no flag: its key-up, like any other key's, does nothing.
 void Game::KeyUp(int keyCode) {
     if (ended_) return;
-    MainState& m = frmMain;
-    switch (keyCode) {
-        case key::Left:
-            m.HoldLeft = kFalse;
-            break;
-        case key::Right:
-            m.HoldRight = kFalse;
-            break;
-        case key::Up:
-            m.HoldUp = kFalse;
-            break;
-        case key::Down:
-            m.HoldDown = kFalse;
-            break;
-        case key::Space:
-            m.HoldSpace = kFalse;
-            break;
-        default:
-            break;
-    }
+    if (int16_t* hold = HoldFlag(frmMain, keyCode)) *hold = kFalse;
 }
 
 void Game::MovementTick() {
