@@ -134,6 +134,12 @@ void Game::KeyUp(int keyCode) {
     if (int16_t* hold = HoldFlag(frmMain, keyCode)) *hold = kFalse;
 }
 
+void Game::FocusLost() {
+    if (ended_) return;
+    MainState& m = frmMain;
+    m.HoldLeft = m.HoldUp = m.HoldRight = m.HoldDown = m.HoldSpace = kFalse;
+}
+
 void Game::MovementTick() {
     if (ended_ || !started_) return;
     MainState& m = frmMain;

@@ -74,6 +74,9 @@ class Game {
     // Key-down and key-up on the map view, with virtual key codes; the shift state does not matter.
     void KeyDown(int keyCode);
     void KeyUp(int keyCode);
+    // The map view lost the keyboard focus (to the log, the fight window or another program): a key
+    // released there never reaches the map view, so every held key counts as released now.
+    void FocusLost();
 
     // The 100 ms tick: key animation, the four direction blocks, the redraw, the serpent trigger.
     void MovementTick();
