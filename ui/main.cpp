@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "fatal_error.h"
+#include "first_paint.h"
 #include "frm_start.h"
 #include "test_script.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char* argv[]) {
         quillmoor::ShowFatalError(nullptr, start.LoadError());
         return 1;
     }
+    quillmoor::ReportFirstPaint(&start);
     start.Show();
     quillmoor::PlayTestScript(start);
     const int status = QApplication::exec();
