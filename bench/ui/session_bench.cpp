@@ -152,7 +152,7 @@ void CpuFigures(Session& session, const std::vector<Program>& programs, bool wal
         std::printf(
             "%-8s %-9s game %6.3f %% of a core (%6.1f us per tick), X server %6.3f %%"
             "   [%zu x %.0f s]\n",
-            what, program.label.toLocal8Bit().constData(), percent, percent * 100,
+            what, program.label.toLocal8Bit().constData(), percent, percent * 1000,
             Median(x[program.label]), game[program.label].size(), seconds);
     }
     if (programs.size() > 1 && Median(game[programs[1].label]) > 0) {
