@@ -21,6 +21,8 @@ struct MapFrame {
     int knightY = 0;
     int16_t sprite = 0;  // painted with OR after the mask
     int16_t mask = 0;    // painted with AND first
+
+    bool operator==(const MapFrame&) const = default;
 };
 
 // What the fight window shows. It follows the fight rules; the window only copies it onto its

@@ -9,20 +9,16 @@
 
 namespace quillmoor {
 
-picMain::picMain(QWidget* parent)
-    : QFrame(parent), backBuffer_(kAreaWidth, kAreaHeight, QImage::Format_RGB32) {
+picMain::picMain(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("picMain"));
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(kBorder);
     setFocusPolicy(Qt::StrongFocus);
-    // Until the first tick the view shows nothing but the button face.
-    backBuffer_.fill(palette().color(QPalette::Button));
-    // The back buffer covers the whole drawing area, so nothing below it needs painting first.
+    // The paint covers the whole drawing area, so nothing below it needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void picMain::Compose(const MapFrame& frame, const frmPics& pics) {
-    QPainter painter(&backBuffer_);
+void picMain::Compose(QPainter& painter, const MapFrame& frame, const frmPics& pics) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (int i = 0; i < kViewRows; ++i) {
         for (int j = 0; j < kViewColumns; ++j) {
@@ -31,8 +27,7 @@ void picMain::Compose(const MapFrame& frame, const frmPics& pics) {
         }
     }
     // The mask clears the knight's shape to black and the sprite fills it; around him both leave
-    // the tile as it is. The painter clips him to the buffer, so a knight beside the view paints
-    // nothing.
+    // the tile as it is.
     const QPoint knight(frame.knightX, frame.knightY);
     painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
     painter.drawImage(knight, pics.Pic(frame.mask));
@@ -41,16 +36,39 @@ void picMain::Compose(const MapFrame& frame, const frmPics& pics) {
 }
 
 void picMain::DrawMapView(const MapFrame& frame, const frmPics& pics) {
-    Compose(frame, pics);
-    update(contentsRect());
+    if (shown_ && *shown_ == frame && pics_ == &pics) return;
+    shown_ = frame;
+    pics_ = &pics;
+    // Painted and handed to the window system now, not at the next turn of the event loop: what
+    // the rest of the tick does (the serpent's fight window) comes after the new frame on screen.
+    repaint(contentsRect());
+}
+
+QImage picMain::Shown() {
+    return grab(contentsRect()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 void picMain::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);
-    // No smoothing: on a screen scaled by 2 each pixel of the view becomes a crisp 2 x 2 block.
+    const QRect area = contentsRect();
+    if (!area.contains(event->rect())) QFrame::paintEvent(event);  // the border
     QPainter painter(this);
+    // No smoothing: on a screen scaled by 2 each pixel of the view becomes a crisp 2 x 2 block.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(contentsRect().topLeft(), backBuffer_);
+    // Clipped to the drawing area, so a knight beside the view paints nothing.
+    painter.setClipRect(area, Qt::IntersectClip);
+    painter.translate(area.topLeft());
+    // Until the first tick the view shows nothing but the button face; the strips right and below
+    // the squares keep it for good.
+    const QColor face = palette().color(QPalette::Button);
+    if (!shown_ || !pics_) {
+        painter.fillRect(0, 0, kAreaWidth, kAreaHeight, face);
+        return;
+    }
+    const int squaresWidth = kViewColumns * kTilePixels;
+    const int squaresHeight = kViewRows * kTilePixels;
+    painter.fillRect(squaresWidth, 0, kAreaWidth - squaresWidth, kAreaHeight, face);
+    painter.fillRect(0, squaresHeight, squaresWidth, kAreaHeight - squaresHeight, face);
+    Compose(painter, *shown_, *pics_);
 }
 
 int picMain::VirtualKeyCode(int qtKey) {

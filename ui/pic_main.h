@@ -1,12 +1,17 @@
-// The map view: a sunken frame whose drawing area keeps the last painted view in a back buffer.
-// Its key-down and key-up events go to the game as virtual key codes.
+// The map view: a sunken frame whose drawing area shows the last frame of the game. The window's
+// own buffer is the back buffer: a frame is painted straight into it and shown from there, and an
+// uncovered window is shown again from it. Its key-down and key-up events go to the game as
+// virtual key codes.
 #pragma once
 
 #include <QFrame>
 #include <QImage>
 #include <functional>
+#include <optional>
 
 #include "host.h"
+
+class QPainter;
 
 namespace quillmoor {
 
@@ -27,12 +32,15 @@ class picMain : public QFrame {
     std::function<void(int)> onKeyDown;
     std::function<void(int)> onKeyUp;
 
-    // Paints `frame` into the back buffer with pictures from `pics`, then presents it once.
+    // Paints `frame` with pictures from `pics` and shows it at once: it has gone to the window
+    // system before this returns. A frame equal to the one shown changes nothing and is skipped.
     void DrawMapView(const MapFrame& frame, const frmPics& pics);
-    // Only the painting into the back buffer, without presenting.
-    void Compose(const MapFrame& frame, const frmPics& pics);
+    // Paints `frame` with the painter's origin at the top-left corner of the drawing area: the
+    // tiles copied, the knight's mask ANDed and his sprite ORed over them.
+    static void Compose(QPainter& painter, const MapFrame& frame, const frmPics& pics);
 
-    const QImage& BackBuffer() const { return backBuffer_; }
+    // The drawing area as the view paints it on screen.
+    QImage Shown();
 
     // The virtual key code of a Qt key, or 0 for a key the game has no code for.
     static int VirtualKeyCode(int qtKey);
@@ -43,7 +51,8 @@ class picMain : public QFrame {
     void keyReleaseEvent(QKeyEvent* event) override;
 
   private:
-    QImage backBuffer_;
+    std::optional<MapFrame> shown_;  // none until the first tick
+    const frmPics* pics_ = nullptr;
 };
 
 }  // namespace quillmoor

@@ -25,7 +25,7 @@ class MapView : public StartedGame {
 TEST_F(MapView, ShowsOnlyTheButtonFaceUntilTheFirstTick) {
     QImage blank(549, 261, QImage::Format_RGB32);
     blank.fill(ButtonFace());
-    EXPECT_EQ(main_->MapView()->BackBuffer(), blank);
+    EXPECT_EQ(main_->MapView()->Shown(), blank);
 }
 
 TEST_F(MapView, EachRedrawIsTheTilesWithTheKnightMaskedOverThem) {
@@ -63,7 +63,7 @@ TEST_F(MapView, EachRedrawIsTheTilesWithTheKnightMaskedOverThem) {
 
         const frmPics* pics = main_->Pics();
         ASSERT_NE(pics, nullptr);
-        const QImage& shown = main_->MapView()->BackBuffer();
+        const QImage shown = main_->MapView()->Shown();
         EXPECT_EQ(shown, ComposeByHand(frame, *pics, ButtonFace()));
         for (int y = 0; y < 261; ++y) {
             for (int x = y < 256 ? 544 : 0; x < 549; ++x) {
@@ -80,13 +80,54 @@ TEST_F(MapView, OnAScreenScaledByTwoEachPixelBecomesACrispSquare) {
     QImage screen(view->size() * 2, QImage::Format_RGB32);
     screen.setDevicePixelRatio(2);
     view->render(&screen);
-    const QImage& buffer = view->BackBuffer();
+    const QImage buffer = view->Shown();
     const QPoint area = view->contentsRect().topLeft() * 2;
     for (int y = 0; y < 2 * buffer.height(); ++y) {
         for (int x = 0; x < 2 * buffer.width(); ++x) {
             ASSERT_EQ(screen.pixel(area + QPoint(x, y)), buffer.pixel(x / 2, y / 2))
                 << "at " << x << ", " << y;
         }
+    }
+}
+
+// Counts the paint events that reach `widget`.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(MapView, ATickPaintsAtOnceAndOnlyWhenTheFrameChanges) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main_));
+    PaintCounter counter(main_->MapView());
+    MainState& m = main_->game().frmMain;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int paints;  // counted before any event is handled
+    };
+    const Step steps[] = {
+        {"the first tick", [] {}, 1},
+        {"nothing changed", [] {}, 0},
+        {"the knight turns", [&] { m.Facing = 1; }, 1},
+        {"a square in view changes", [&] { m.World[10][10] = 18; }, 1},
+        {"a square out of view changes", [&] { m.World[1][1] = 18; }, 0},
+        {"the spinning key comes into view", [&] { m.ScrollX = 0, m.ScrollY = 1; }, 1},
+        {"the key spins on", [] {}, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        counter.paints = 0;
+        step.change();
+        main_->game().MovementTick();
+        EXPECT_EQ(counter.paints, step.paints);
+        MapFrame frame;
+        ASSERT_FALSE(main_->game().ComposeMapView(frame));
+        EXPECT_EQ(main_->MapView()->Shown(), ComposeByHand(frame, *main_->Pics(), ButtonFace()));
     }
 }
 

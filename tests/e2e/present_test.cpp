@@ -1,0 +1,138 @@
+// The game's windows in a real X server (an Xvfb of their own): each frame of the map view is on
+// screen before the tick goes on, so when the serpent's fight window comes up the knight is seen
+// on the shore square (5, 4), not one square back. The pixels are read from the X server itself.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <QApplication>
+#include <QTest>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "frm_main.h"
+#include "frm_monster.h"
+#include "frm_pics.h"
+#include "pic_main.h"
+#include "ui_test_support.h"
+#include "world.h"
+#include "x_server.h"
+
+namespace quillmoor::testing {
+namespace {
+
+// The drawing area of the map view as the X server has it now. The request goes on the program's
+// own connection, after everything the program has sent so far.
+QImage OnScreen(picMain* view) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return {};
+    const QRect area(view->mapTo(view->window(), view->contentsRect().topLeft()),
+                     view->contentsRect().size());
+    const auto cookie = xcb_get_image(
+        connection, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_window_t>(view->window()->winId()),
+        static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()),
+        static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()), ~0u);
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(connection, cookie, nullptr);
+    if (!reply) return {};
+    QImage image(area.size(), QImage::Format_RGB32);
+    const int bytes = xcb_get_image_data_length(reply);
+    if (reply->depth == 24 && bytes == area.width() * area.height() * 4) {
+        std::memcpy(image.bits(), xcb_get_image_data(reply), static_cast<size_t>(bytes));
+        // The server leaves the unused top byte as it likes; an RGB32 picture has it at 0xff.
+        auto* pixel = reinterpret_cast<QRgb*>(image.bits());
+        for (int k = 0; k < area.width() * area.height(); ++k)
+            pixel[k] |= 0xff000000u;
+    } else {
+        image = QImage();  // a screen this test does not read
+    }
+    std::free(reply);
+    return image;
+}
+
+// When the fight window is about to be shown: what the screen and the game show at that moment.
+class AtFightWindow : public QObject {
+  public:
+    AtFightWindow(frmMain* main) : main_(main) { qApp->installEventFilter(this); }
+    ~AtFightWindow() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && !seen && qobject_cast<FrmMonster*>(watched)) {
+            seen = true;
+            screen = OnScreen(main_->MapView());
+            const MainState& m = main_->game().frmMain;
+            knight = QPoint(m.PlayerX, m.PlayerY);
+            frameError = main_->game().ComposeMapView(frame).has_value();
+        }
+        return false;
+    }
+    bool seen = false;
+    QImage screen;
+    QPoint knight;
+    MapFrame frame;
+    bool frameError = false;
+
+  private:
+    frmMain* main_;
+};
+
+TEST(OnScreen, TheSerpentsFightWindowComesUpOverTheKnightOnTheShore) {
+    const std::unique_ptr<frmStart> start = StartGame();
+    frmMain* main = start->MainWindow();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    const QRgb face = main->MapView()->palette().color(QPalette::Button).rgb();
+
+    // In the second room, entered upwards with the key, one square below the shore, the serpent
+    // still waiting.
+    MainState& m = main->game().frmMain;
+    m.HasKey = -1;
+    ASSERT_FALSE(LoadWorld(QUILLMOOR_BUILD_DIR "/Room2.dat", m.World));
+    m.InRoom2 = -1;
+    m.DragonPending = -1;
+    m.ScrollX = 0;
+    m.ScrollY = 0;
+    m.PlayerX = 5;
+    m.PlayerY = 5;
+    m.Facing = 1;
+    // That frame is on screen first, so a late present would show it still.
+    MapFrame below;
+    ASSERT_FALSE(main->game().ComposeMapView(below));
+    const QImage belowByHand = ComposeByHand(below, *main->Pics(), face);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OnScreen(main->MapView()) == belowByHand; }, 5000))
+        << "the frame below the shore never reached the screen";
+
+    AtFightWindow at(main);
+    m.HoldUp = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return at.seen; }, 5000)) << "no fight window came up";
+    EXPECT_EQ(at.knight, QPoint(5, 4));
+    ASSERT_FALSE(at.frameError);
+    const QImage shoreByHand = ComposeByHand(at.frame, *main->Pics(), face);
+    ASSERT_NE(shoreByHand, belowByHand);
+    ASSERT_FALSE(at.screen.isNull()) << "the screen could not be read";
+    if (at.screen != shoreByHand) {
+        at.screen.save(QStringLiteral(QUILLMOOR_BUILD_DIR "/present-seen.png"));
+        shoreByHand.save(QStringLiteral(QUILLMOOR_BUILD_DIR "/present-expected.png"));
+    }
+    EXPECT_TRUE(at.screen == shoreByHand)
+        << (at.screen == belowByHand ? "the screen still shows the knight one square back"
+                                     : "the screen shows neither frame")
+        << "; see present-seen.png and present-expected.png in the build folder";
+}
+
+}  // namespace
+}  // namespace quillmoor::testing
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    quillmoor::testing::XServer x;
+    if (x.display().isEmpty()) {
+        std::fprintf(stderr, "present_tests: Xvfb could not be started\n");
+        return 1;
+    }
+    qputenv("DISPLAY", x.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("QUILLMOOR_TEST_SCRIPT");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    return RUN_ALL_TESTS();
+}
