@@ -5,13 +5,16 @@
 #include "first_paint.h"
 #include "frm_start.h"
 #include "test_script.h"
+#include "warm_start.h"
 
 int main(int argc, char* argv[]) {
+    quillmoor::WarmStart warmStart;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmoor"));
     // Only the title window and the main window end the program, each in its own way.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    warmStart.Wait();
     // The rooms lie beside the program, wherever it is started from.
     quillmoor::frmStart start(QCoreApplication::applicationDirPath());
     if (!start.LoadError().isEmpty()) {
