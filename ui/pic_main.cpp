@@ -18,12 +18,14 @@ picMain::picMain(QWidget* parent) : QFrame(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void picMain::Compose(QPainter& painter, const MapFrame& frame, const frmPics& pics) {
+void picMain::Compose(QPainter& painter, const MapFrame& frame, const frmPics& pics,
+                      const QRegion& region) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (int i = 0; i < kViewRows; ++i) {
         for (int j = 0; j < kViewColumns; ++j) {
-            painter.drawImage(QPoint(j * kTilePixels, i * kTilePixels),
-                              pics.Pic(frame.tiles[i][j]));
+            const QRect square(j * kTilePixels, i * kTilePixels, kTilePixels, kTilePixels);
+            if (region.intersects(square))
+                painter.drawImage(square.topLeft(), pics.Pic(frame.tiles[i][j]));
         }
     }
     // The mask clears the knight's shape to black and the sprite fills it; around him both leave
@@ -35,13 +37,40 @@ void picMain::Compose(QPainter& painter, const MapFrame& frame, const frmPics& p
     painter.drawImage(knight, pics.Pic(frame.sprite));
 }
 
+namespace {
+
+// The squares that `to` paints otherwise than `from`, in the drawing area's coordinates: those
+// whose tile differs, and the knight's old and new square when he moved or turned.
+QRegion Changes(const MapFrame& from, const MapFrame& to) {
+    QRegion changed;
+    for (int i = 0; i < kViewRows; ++i) {
+        for (int j = 0; j < kViewColumns; ++j) {
+            if (from.tiles[i][j] != to.tiles[i][j])
+                changed += QRect(j * kTilePixels, i * kTilePixels, kTilePixels, kTilePixels);
+        }
+    }
+    if (from.knightX != to.knightX || from.knightY != to.knightY || from.sprite != to.sprite ||
+        from.mask != to.mask) {
+        changed += QRect(from.knightX, from.knightY, kTilePixels, kTilePixels);
+        changed += QRect(to.knightX, to.knightY, kTilePixels, kTilePixels);
+    }
+    return changed;
+}
+
+}  // namespace
+
 void picMain::DrawMapView(const MapFrame& frame, const frmPics& pics) {
-    if (shown_ && *shown_ == frame && pics_ == &pics) return;
+    const QRect area = contentsRect();
+    // Only what differs from the frame on screen is painted and shown; an equal frame shows
+    // nothing new and is skipped.
+    QRegion changed = area;
+    if (shown_ && pics_ == &pics)
+        changed = Changes(*shown_, frame).translated(area.topLeft()).intersected(area);
     shown_ = frame;
     pics_ = &pics;
     // Painted and handed to the window system now, not at the next turn of the event loop: what
     // the rest of the tick does (the serpent's fight window) comes after the new frame on screen.
-    repaint(contentsRect());
+    if (!changed.isEmpty()) repaint(changed);
 }
 
 QImage picMain::Shown() {
@@ -68,7 +97,7 @@ void picMain::paintEvent(QPaintEvent* event) {
     const int squaresHeight = kViewRows * kTilePixels;
     painter.fillRect(squaresWidth, 0, kAreaWidth - squaresWidth, kAreaHeight, face);
     painter.fillRect(0, squaresHeight, squaresWidth, kAreaHeight - squaresHeight, face);
-    Compose(painter, *shown_, *pics_);
+    Compose(painter, *shown_, *pics_, event->region().translated(-area.topLeft()));
 }
 
 int picMain::VirtualKeyCode(int qtKey) {

@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QImage>
+#include <QRegion>
 #include <functional>
 #include <optional>
 
@@ -33,11 +34,14 @@ class picMain : public QFrame {
     std::function<void(int)> onKeyUp;
 
     // Paints `frame` with pictures from `pics` and shows it at once: it has gone to the window
-    // system before this returns. A frame equal to the one shown changes nothing and is skipped.
+    // system before this returns. Only the squares that differ from the frame shown are painted;
+    // a frame equal to it is skipped.
     void DrawMapView(const MapFrame& frame, const frmPics& pics);
     // Paints `frame` with the painter's origin at the top-left corner of the drawing area: the
-    // tiles copied, the knight's mask ANDed and his sprite ORed over them.
-    static void Compose(QPainter& painter, const MapFrame& frame, const frmPics& pics);
+    // tiles of the squares within `region` copied, the knight's mask ANDed and his sprite ORed
+    // over them. The painter's clip keeps the knight to the squares being painted.
+    static void Compose(QPainter& painter, const MapFrame& frame, const frmPics& pics,
+                        const QRegion& region = QRect(0, 0, kAreaWidth, kAreaHeight));
 
     // The drawing area as the view paints it on screen.
     QImage Shown();

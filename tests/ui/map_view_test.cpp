@@ -114,6 +114,7 @@ TEST_F(MapView, ATickPaintsAtOnceAndOnlyWhenTheFrameChanges) {
         {"the first tick", [] {}, 1},
         {"nothing changed", [] {}, 0},
         {"the knight turns", [&] { m.Facing = 1; }, 1},
+        {"the knight steps aside", [&] { m.PlayerX -= 1; }, 1},
         {"a square in view changes", [&] { m.World[10][10] = 18; }, 1},
         {"a square out of view changes", [&] { m.World[1][1] = 18; }, 0},
         {"the spinning key comes into view", [&] { m.ScrollX = 0, m.ScrollY = 1; }, 1},
@@ -127,7 +128,7 @@ TEST_F(MapView, ATickPaintsAtOnceAndOnlyWhenTheFrameChanges) {
         EXPECT_EQ(counter.paints, step.paints);
         MapFrame frame;
         ASSERT_FALSE(main_->game().ComposeMapView(frame));
-        EXPECT_EQ(main_->MapView()->Shown(), ComposeByHand(frame, *main_->Pics(), ButtonFace()));
+        EXPECT_EQ(OnScreen(main_->MapView()), ComposeByHand(frame, *main_->Pics(), ButtonFace()));
     }
 }
 

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 
 #include "compose_by_hand.h"
 #include "frm_pics.h"
+#include "pic_main.h"
 #include "recording_host.h"
 
 namespace quillmoor::testing {
@@ -36,6 +39,16 @@ void StartedGame::SetUp() {
 QImage ComposeByHand(const MapFrame& frame, const frmPics& pics, QRgb background) {
     return ComposeByHand(
         frame, [&](int k) { return pics.Pic(k); }, background);
+}
+
+QImage OnScreen(picMain* view) {
+    QWidget* window = view->window();
+    const QPoint at = view->mapTo(window, view->contentsRect().topLeft());
+    const QSize size = view->contentsRect().size();
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), size.width(), size.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 int RunUntilEnd(const std::function<void()>& action) {

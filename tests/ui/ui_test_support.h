@@ -19,7 +19,8 @@ class QWidget;
 
 namespace quillmoor {
 class frmPics;
-}
+class picMain;
+}  // namespace quillmoor
 
 namespace quillmoor::testing {
 
@@ -46,6 +47,10 @@ class StartedGame : public ::testing::Test {
 
 // The map view's drawing area as it must look after `frame`, over the button face `background`.
 QImage ComposeByHand(const MapFrame& frame, const frmPics& pics, QRgb background);
+
+// The map view's drawing area as the window system has it now: what the view has painted and
+// handed over, not painted again for the asking.
+QImage OnScreen(quillmoor::picMain* view);
 
 // Runs the event loop, with `action` as its first event, until the program asks it to end; gives
 // the exit status, or -1 if the program had not ended after a few seconds.
