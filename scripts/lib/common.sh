@@ -40,7 +40,7 @@ qm_need_packages() {
 
 # What the game needs to build and run.
 QM_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev fonts-dejavu-core
-    fonts-liberation libgtest-dev libbenchmark-dev)
+    fonts-liberation libgtest-dev libbenchmark-dev zlib1g-dev)
 
 # Configures build/ once; later runs leave it to ninja, which re-runs cmake when a CMakeLists.txt
 # changes. Warnings are errors when CI is set.
