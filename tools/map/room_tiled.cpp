@@ -390,7 +390,10 @@ std::optional<std::string> ExportRoom(const WorldGrid& World, const std::string&
 
 std::optional<std::string> ImportRoom(const std::string& tmxFile, WorldGrid& World) {
     QFile file(PathOf(tmxFile));
-    if (QFileInfo(file).isDir()) return tmxFile + ": it is a folder, not a file";
+    const QFileInfo info(file);
+    if (info.isDir()) return tmxFile + ": it is a folder, not a file";
+    // A pipe or a device would block the open or never end; a map is a plain file.
+    if (info.exists() && !info.isFile()) return tmxFile + ": it is not a regular file";
     if (!file.open(QIODevice::ReadOnly))
         return tmxFile + ": cannot be opened: " + file.errorString().toStdString();
     QXmlStreamReader xml(&file);

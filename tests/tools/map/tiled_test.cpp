@@ -2,6 +2,7 @@
 // saved by Tiled itself in each of its layer encodings come in; a map the game cannot use is
 // refused with nothing written; and Tiled's own renderer draws the exported map as the tool does.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <QByteArray>
@@ -233,8 +234,19 @@ TEST(MapTiled, RefusesMapsTheGameCannotUseAndWritesNothing) {
         EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
         EXPECT_EQ(ReadFile(out), "keep");
     }
-    const ToolRun missing = RunMapTool({"import", (dir.path() / "none.tmx").string(), "x.dat"});
-    EXPECT_EQ(missing.status, 1) << missing.output;
+    // Files that are no map at all: missing, a folder, a pipe nobody writes to (which must not
+    // block), a device.
+    const std::string fifo = (dir.path() / "pipe.tmx").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& file : {(dir.path() / "none.tmx").string(), dir.path().string(), fifo,
+                                    std::string("/dev/zero")}) {
+        SCOPED_TRACE(file);
+        const ToolRun run = RunProgram(
+            "timeout", {"10", QUILLMOOR_MAP_TOOL, "import", file, (dir.path() / "x.dat").string()});
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(file), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.dat"));
+    }
 }
 
 TEST(MapTiled, ExportRefusesARoomWhoseSquaresHaveNoPicture) {
