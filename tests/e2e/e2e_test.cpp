@@ -1,10 +1,12 @@
 // The player's first seconds, in a real X server: the title window opens, a double-click on its
 // background starts the game, the map view shows the first frame of the shipped Room1.dat, and
-// Escape ends the program with status 0.
+// Escape ends the program with status 0. QUILLMOOR_E2E_PROGRAM names another program to test
+// the same way, such as the installed /usr/games/quillmoor.
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -106,11 +108,19 @@ std::optional<QRect> FindWindow(const QString& display, QSize size, QString* win
     return std::nullopt;
 }
 
-// The first frame of the game on the shipped rooms, composed from the pictures in assets/.
+// The program under test: the one just built, unless the environment names another.
+QString Program() {
+    const QString named = qEnvironmentVariable("QUILLMOOR_E2E_PROGRAM");
+    return named.isEmpty() ? QStringLiteral(QUILLMOOR_EXE) : named;
+}
+
+// The first frame of the game on the rooms the program reads (those in the folder of its real
+// executable, past any link), composed from the pictures in assets/.
 QImage ExpectedFirstFrame() {
     RecordingHost host;
     Game game(host);
-    if (!game.Start(QUILLMOOR_BUILD_DIR)) return {};
+    const QString rooms = QFileInfo(QFileInfo(Program()).canonicalFilePath()).path();
+    if (!game.Start(QFile::encodeName(rooms).toStdString())) return {};
     game.MovementTick();
     if (host.frames.empty()) return {};
     auto pic = [](int k) {
@@ -134,13 +144,17 @@ int DifferentPixels(const QImage& a, const QImage& b) {
 
 TEST(EndToEnd, TitleDoubleClickFirstFrameEscape) {
     const QImage expected = ExpectedFirstFrame();
-    ASSERT_FALSE(expected.isNull()) << "the shipped Room1.dat or the pictures could not be read";
+    ASSERT_FALSE(expected.isNull()) << "the Room1.dat beside " << Program().toStdString()
+                                    << " or the pictures could not be read";
     XServer x;
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb could not be started";
 
+    // Started from a folder of its own, so it must find its rooms by its own place.
+    QTemporaryDir elsewhere;
     QProcess game;
     game.setProcessEnvironment(Environment(x.display()));
-    game.start(QStringLiteral(QUILLMOOR_EXE), {});
+    game.setWorkingDirectory(elsewhere.path());
+    game.start(Program(), {});
     ASSERT_TRUE(game.waitForStarted());
 
     QString titleId;
