@@ -1,8 +1,11 @@
 #include "look.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <cmath>
 
 #ifdef QUILLMOOR_HAVE_XCB
 #include <xcb/xcb.h>
@@ -18,14 +21,16 @@ static void RegisterArt() {
 namespace quillmoor {
 
 QFont SansFont(qreal points, bool bold) {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
 }
 
 QFont TitleFont() {
-    QFont font(QStringLiteral("Times New Roman"));
+    QFont font;
+    font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
     font.setPointSizeF(48);
     font.setBold(true);
     return font;
@@ -96,6 +101,71 @@ QImage LoadPicture(const QString& name, QString* error, const QString& root) {
 
 QString TilePictureName(int index) {
     return QStringLiteral("tiles/%1.bmp").arg(index, 2, 10, QLatin1Char('0'));
+}
+
+void DrawSharp(QPainter& painter, const QRect& target, const QImage& picture) {
+    if (picture.isNull() || target.isEmpty()) return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QSizeF screen = QSizeF(target.size()) * ratio;
+    const QSize whole(qRound(screen.width()), qRound(screen.height()));
+    if (std::abs(screen.width() - whole.width()) < 1e-6 &&
+        std::abs(screen.height() - whole.height()) < 1e-6) {
+        // Stretched to the very screen pixels first, then copied one to one.
+        QImage stretched = picture.scaled(whole, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        stretched.setDevicePixelRatio(ratio);
+        painter.drawImage(target.topLeft(), stretched);
+    } else {
+        painter.drawImage(QRectF(target), picture);
+    }
+}
+
+PixelPicture::PixelPicture(QWidget* parent) : QFrame(parent) {}
+
+void PixelPicture::SetPicture(const QImage& picture) {
+    picture_ = picture;
+    update();
+}
+
+void PixelPicture::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    DrawSharp(painter, contentsRect(), picture_);
+}
+
+namespace {
+
+constexpr int kCaptionLeft = 8;  // where the caption's gap in the top line begins
+constexpr int kCaptionGap = 2;   // clear pixels on each side of the caption's letters
+
+}  // namespace
+
+CaptionFrame::CaptionFrame(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
+
+QRect CaptionFrame::CaptionBox() const {
+    const QFontMetrics metrics(font());
+    return QRect(kCaptionLeft, 0, metrics.horizontalAdvance(title()) + 2 * kCaptionGap,
+                 metrics.height());
+}
+
+int CaptionFrame::TopLine() const {
+    return QFontMetrics(font()).height() / 2;
+}
+
+void CaptionFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QPalette& colours = palette();
+    // An etched box: a shadow line with a light line beside it, two pixels in all.
+    const QRect box(0, TopLine(), width() - 1, height() - TopLine() - 1);
+    painter.setPen(colours.color(QPalette::Light));
+    painter.drawRect(box.translated(1, 1).adjusted(0, 0, -1, -1));
+    painter.setPen(colours.color(QPalette::Dark));
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    const QRect caption = CaptionBox();
+    painter.fillRect(caption, colours.color(QPalette::Window));
+    painter.setPen(colours.color(QPalette::WindowText));
+    painter.setFont(font());
+    painter.drawText(caption, Qt::AlignCenter, title());
 }
 
 }  // namespace quillmoor
