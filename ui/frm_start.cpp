@@ -73,7 +73,7 @@ frmStart::frmStart(const QString& programDir)
              QRect(32, 128, 73, 72), this);
     NewImage(QStringLiteral("Image2"), picture(TilePictureName(30)), QRect(112, 272, 32, 32), this);
     NewLabel(QStringLiteral("Label4"), QStringLiteral("Help Me!"), QRect(144, 240, 57, 17),
-             SansFont(8.25, true), Qt::AlignHCenter | Qt::AlignTop, this);
+             SansFont(8.25, true), Qt::AlignCenter, this);  // in the middle of its bubble
     bubble_ = new SpeechBubble(this);  // after the label, so the lines lie over it
     NewLabel(QStringLiteral("Label5"), QStringLiteral("New Years 2001"), QRect(280, 376, 121, 17),
              SansFont(8.25, true), Qt::AlignHCenter | Qt::AlignTop, this);

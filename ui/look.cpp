@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 #ifdef QUILLMOOR_HAVE_XCB
@@ -144,8 +145,10 @@ CaptionFrame::CaptionFrame(const QString& caption, QWidget* parent) : QGroupBox(
 
 QRect CaptionFrame::CaptionBox() const {
     const QFontMetrics metrics(font());
-    return QRect(kCaptionLeft, 0, metrics.horizontalAdvance(title()) + 2 * kCaptionGap,
-                 metrics.height());
+    // A bold letter may reach a pixel past its advance.
+    const int letters =
+        std::max(metrics.horizontalAdvance(title()), metrics.boundingRect(title()).right() + 1);
+    return QRect(kCaptionLeft, 0, letters + 2 * kCaptionGap, metrics.height());
 }
 
 int CaptionFrame::TopLine() const {
@@ -165,7 +168,8 @@ void CaptionFrame::paintEvent(QPaintEvent*) {
     painter.fillRect(caption, colours.color(QPalette::Window));
     painter.setPen(colours.color(QPalette::WindowText));
     painter.setFont(font());
-    painter.drawText(caption, Qt::AlignCenter, title());
+    painter.drawText(caption.adjusted(kCaptionGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     title());
 }
 
 }  // namespace quillmoor
