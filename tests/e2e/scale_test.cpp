@@ -130,12 +130,14 @@ struct ShownPicture {
     QImage picture;
 };
 
-std::vector<ShownPicture> TitleAndMainPictures(const QImage& firstFrame) {
+// Every picture on the three windows as they open, the fight window showing the monster knight.
+std::vector<ShownPicture> FirstPictures(const QImage& firstFrame) {
     std::vector<ShownPicture> pictures = {
         {"the knight", 0, {32, 128, 73, 72}, Asset(QStringLiteral("title-knight.bmp"))},
         {"the princess", 0, {112, 272, 32, 32}, Tile(30)},
         {"the map view", 1, {2, 10, 544, 256}, firstFrame},
         {"the knight's portrait", 2, {114, 18, 32, 32}, Tile(37)},
+        {"the monster knight's portrait", 2, {10, 18, 32, 32}, Tile(29)},
     };
     const int serpent[2][7] = {{52, 18, 18, 18, 18, 18, 18}, {51, 48, 18, 49, 50, 48, 18}};
     for (int r = 0; r < 2; ++r) {
@@ -207,8 +209,12 @@ class ScreenScale : public ::testing::Test {
         delete firstFrame_;
     }
 
-    // The three windows' client areas on the screen at `scale`, or nothing.
-    std::optional<std::array<QRect, 3>> Windows(qreal scale) {
+    // The three windows' client areas on the screen at `scale` once they are up, or nothing.
+    std::optional<std::array<QRect, 3>> Windows(ShownWindows& shown, qreal scale) {
+        if (!shown.Ready()) {
+            ADD_FAILURE() << "the windows did not come up";
+            return std::nullopt;
+        }
         const QString& display = server_->display();
         const auto title =
             FindWindow(display, QStringLiteral("Quillmoor"), Scaled(QSize(405, 399), scale));
@@ -216,7 +222,10 @@ class ScreenScale : public ::testing::Test {
             FindWindow(display, QStringLiteral("Quillmoor"), Scaled(QSize(559, 501), scale));
         const auto fight =
             FindWindow(display, QStringLiteral("Fight"), Scaled(QSize(153, 119), scale));
-        if (!title || !main || !fight) return std::nullopt;
+        if (!title || !main || !fight) {
+            ADD_FAILURE() << "a window is missing or not of its size";
+            return std::nullopt;
+        }
         return std::array<QRect, 3>{*title, *main, *fight};
     }
 
@@ -259,12 +268,10 @@ TEST_F(ScreenScale, AtWholeScalesEveryPictureIsBlownUpIntoBlocksOfItsOwnColours)
     for (int scale : {1, 2, 3}) {
         SCOPED_TRACE("scale " + std::to_string(scale));
         ShownWindows shown(server_->display(), scale);
-        ASSERT_TRUE(shown.Ready()) << "the windows did not come up";
-        const auto windows = Windows(scale);
-        ASSERT_TRUE(windows) << "a window is missing or not of its size";
+        const auto windows = Windows(shown, scale);
+        ASSERT_TRUE(windows);
 
-        std::vector<ShownPicture> pictures = TitleAndMainPictures(*firstFrame_);
-        pictures.push_back({"the monster knight's portrait", 2, {10, 18, 32, 32}, Tile(29)});
+        const std::vector<ShownPicture> pictures = FirstPictures(*firstFrame_);
         QImage shot = SettledScreenshot(*windows, pictures, scale);
         for (const ShownPicture& p : pictures) {
             const QImage seen = Seen(shot, *windows, p, scale);
@@ -308,11 +315,9 @@ TEST_F(ScreenScale, AtOtherScalesThePicturesShowOnlyTheirOwnColours) {
     for (qreal scale : {1.25, 1.5}) {
         SCOPED_TRACE("scale " + std::to_string(scale));
         ShownWindows shown(server_->display(), scale);
-        ASSERT_TRUE(shown.Ready()) << "the windows did not come up";
-        const auto windows = Windows(scale);
-        ASSERT_TRUE(windows) << "a window is missing or not of its size";
-        std::vector<ShownPicture> pictures = TitleAndMainPictures(*firstFrame_);
-        pictures.push_back({"the monster knight's portrait", 2, {10, 18, 32, 32}, Tile(29)});
+        const auto windows = Windows(shown, scale);
+        ASSERT_TRUE(windows);
+        const std::vector<ShownPicture> pictures = FirstPictures(*firstFrame_);
         QImage shot;
         QDeadlineTimer deadline(10000);
         bool clean = false;
