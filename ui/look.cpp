@@ -158,12 +158,18 @@ int CaptionFrame::TopLine() const {
 void CaptionFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPalette& colours = palette();
-    // An etched box: a shadow line with a light line beside it, two pixels in all.
-    const QRect box(0, TopLine(), width() - 1, height() - TopLine() - 1);
-    painter.setPen(colours.color(QPalette::Light));
-    painter.drawRect(box.translated(1, 1).adjusted(0, 0, -1, -1));
-    painter.setPen(colours.color(QPalette::Dark));
-    painter.drawRect(box.adjusted(0, 0, -1, -1));
+    // An etched box: a shadow line with a light line beside it, two pixels in all. The lines are
+    // filled, not stroked, so they grow with the screen's scale like everything else.
+    auto outline = [&painter](const QRect& r, const QColor& colour) {
+        painter.fillRect(r.left(), r.top(), r.width(), 1, colour);
+        painter.fillRect(r.left(), r.bottom(), r.width(), 1, colour);
+        painter.fillRect(r.left(), r.top(), 1, r.height(), colour);
+        painter.fillRect(r.right(), r.top(), 1, r.height(), colour);
+    };
+    outline(QRect(QPoint(1, TopLine() + 1), QPoint(width() - 1, height() - 1)),
+            colours.color(QPalette::Light));
+    outline(QRect(QPoint(0, TopLine()), QPoint(width() - 2, height() - 2)),
+            colours.color(QPalette::Dark));
     const QRect caption = CaptionBox();
     painter.fillRect(caption, colours.color(QPalette::Window));
     painter.setPen(colours.color(QPalette::WindowText));
