@@ -38,7 +38,9 @@ qm_need_packages() {
     fi
 }
 
-# What the game needs to build and run.
+# What the game needs to build and run. fonts-liberation holds Liberation Sans and Liberation
+# Serif, which the windows ask for where "MS Sans Serif" and "Times New Roman" are missing: they
+# have the same letter widths, so every text fits its label.
 QM_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev fonts-dejavu-core
     fonts-liberation libgtest-dev libbenchmark-dev zlib1g-dev)
 
