@@ -23,7 +23,7 @@
 #include <map>
 #include <vector>
 
-#include "x_server.h"
+#include "x_display.h"
 
 namespace quillmoor::testing {
 namespace {
@@ -66,7 +66,8 @@ class Session {
         game.setStandardOutputFile(QProcess::nullDevice());
         game.setStandardErrorFile(QProcess::nullDevice());
         game.start(program.path, {});
-        if (!game.waitForStarted() || !FindWindow(x_.display(), QSize(559, 501))) {
+        if (!game.waitForStarted() ||
+            !FindWindow(x_.display(), QStringLiteral("Quillmoor"), QSize(559, 501))) {
             std::fprintf(stderr, "%s: the main window did not come up\n",
                          program.label.toLocal8Bit().constData());
             return std::nullopt;

@@ -1,13 +1,10 @@
 // The game's windows in a real X server (an Xvfb of their own): each frame of the map view is on
 // screen before the tick goes on, so when the serpent's fight window comes up the knight is seen
-// on the shore square (5, 4), not one square back. The pixels are read from the X server itself.
+// on the shore square (5, 4), not one square back. The pixels are read back from the X server.
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 #include <QApplication>
 #include <QTest>
-
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 
 #include "frm_main.h"
 #include "frm_monster.h"
@@ -15,39 +12,10 @@
 #include "pic_main.h"
 #include "ui_test_support.h"
 #include "world.h"
-#include "x_server.h"
+#include "x_display.h"
 
 namespace quillmoor::testing {
 namespace {
-
-// The drawing area of the map view as the X server has it now. The request goes on the program's
-// own connection, after everything the program has sent so far.
-QImage OnScreen(picMain* view) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection) return {};
-    const QRect area(view->mapTo(view->window(), view->contentsRect().topLeft()),
-                     view->contentsRect().size());
-    const auto cookie = xcb_get_image(
-        connection, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_window_t>(view->window()->winId()),
-        static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()),
-        static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()), ~0u);
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(connection, cookie, nullptr);
-    if (!reply) return {};
-    QImage image(area.size(), QImage::Format_RGB32);
-    const int bytes = xcb_get_image_data_length(reply);
-    if (reply->depth == 24 && bytes == area.width() * area.height() * 4) {
-        std::memcpy(image.bits(), xcb_get_image_data(reply), static_cast<size_t>(bytes));
-        // The server leaves the unused top byte as it likes; an RGB32 picture has it at 0xff.
-        auto* pixel = reinterpret_cast<QRgb*>(image.bits());
-        for (int k = 0; k < area.width() * area.height(); ++k)
-            pixel[k] |= 0xff000000u;
-    } else {
-        image = QImage();  // a screen this test does not read
-    }
-    std::free(reply);
-    return image;
-}
 
 // When the fight window is about to be shown: what the screen and the game show at that moment.
 class AtFightWindow : public QObject {

@@ -48,8 +48,8 @@ class StartedGame : public ::testing::Test {
 // The map view's drawing area as it must look after `frame`, over the button face `background`.
 QImage ComposeByHand(const MapFrame& frame, const frmPics& pics, QRgb background);
 
-// The map view's drawing area as the window system has it now: what the view has painted and
-// handed over, not painted again for the asking.
+// The map view's drawing area as the window system has it now (in an X server, read back from the
+// server): what the view has painted and handed over, not painted again for the asking.
 QImage OnScreen(quillmoor::picMain* view);
 
 // Runs the event loop, with `action` as its first event, until the program asks it to end; gives
