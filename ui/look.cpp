@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
@@ -76,7 +77,11 @@ void KeepOffTaskBar(QWidget* window) {
 QImage LoadPicture(const QString& name, QString* error, const QString& root) {
     static const bool registered = (RegisterArt(), true);
     (void)registered;
-    QImage picture(root + name);
+    // Every picture is a BMP, which Qt reads itself. Told so, the reader does not load and ask
+    // each image plug-in first (JPEG, GIF...), which would cost the start several libraries.
+    QImageReader reader(root + name, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    const QImage picture = reader.read();
     if (picture.isNull()) {
         if (error) {
             *error = QStringLiteral(
