@@ -7,8 +7,9 @@
 //            of the same size and flags (build/bench/ui/empty_window) started the same way
 // CPU is the time on a core of all the game's threads (and, beside it, of the X server), in
 // percent of one core and in microseconds per movement tick (ten a second). Every figure is the
-// median over the repetitions, the programs taking turns, so that a ratio compares times taken
-// side by side. `--baseline OTHER` runs an other build of the game beside this one, in turn.
+// median over the repetitions, after one uncounted run of each program, the programs taking
+// turns, so that a ratio compares times taken side by side. `--baseline OTHER` runs an other build
+// of the game beside this one, in turn.
 //
 //   session_bench [--baseline PROGRAM] [--seconds 10] [--reps 3] [--starts 15] [idle|walk|start]...
 #include <QCoreApplication>
@@ -54,11 +55,12 @@ struct Program {
 
 class Session {
   public:
-    Session(const XServer& x, double seconds) : x_(x), seconds_(seconds) {}
+    explicit Session(const XServer& x) : x_(x) {}
 
-    // One measurement of `program` with the main window up: percent of a core for the game and
-    // for the X server, or nothing when the game did not come up.
-    std::optional<std::pair<double, double>> Cpu(const Program& program, bool walking) {
+    // One measurement of `program` over `seconds` with the main window up: percent of a core for
+    // the game and for the X server, or nothing when the game did not come up.
+    std::optional<std::pair<double, double>> Cpu(const Program& program, bool walking,
+                                                 double seconds) {
         QProcess game;
         QProcessEnvironment env = Environment(x_.display());
         env.insert(QStringLiteral("QUILLMOOR_TEST_SCRIPT"), QStringLiteral("start"));
@@ -81,7 +83,7 @@ class Session {
         const qint64 x0 = CpuNanoseconds(x_.processId());
         QElapsedTimer clock;
         clock.start();
-        const auto span = static_cast<qint64>(seconds_ * 1000);
+        const auto span = static_cast<qint64>(seconds * 1000);
         if (walking) {
             // Nine squares each way between columns 3 and 12 of the row that is open from 1 to 13.
             for (bool right = true; clock.elapsed() < span; right = !right)
@@ -132,28 +134,30 @@ class Session {
     }
 
     const XServer& x_;
-    double seconds_;
 };
 
 void CpuFigures(Session& session, const std::vector<Program>& programs, bool walking, int reps,
                 double seconds) {
     std::map<QString, std::vector<double>> game, x;
+    for (const Program& program : programs)
+        session.Cpu(program, walking, 2);  // warm-up, not counted: the files in the cache
     for (int rep = 0; rep < reps; ++rep) {
         for (const Program& program : programs) {
-            if (auto cpu = session.Cpu(program, walking)) {
+            if (auto cpu = session.Cpu(program, walking, seconds)) {
                 game[program.label].push_back(cpu->first);
                 x[program.label].push_back(cpu->second);
             }
         }
     }
     const char* what = walking ? "walking" : "idle";
+    const double goal = walking ? 0.6 : 0.15;
     for (const Program& program : programs) {
         const double percent = Median(game[program.label]);
         // Ten movement ticks a second: 1 % of a core is 10 ms a second, 1,000 us a tick.
         std::printf(
-            "%-8s %-9s game %6.3f %% of a core (%6.1f us per tick), X server %6.3f %%"
-            "   [%zu x %.0f s]\n",
-            what, program.label.toLocal8Bit().constData(), percent, percent * 1000,
+            "%-8s %-9s game %6.3f %% of a core (%6.1f us per tick; goal <= %.2f %%), X server "
+            "%6.3f %%   [median of %zu x %.0f s]\n",
+            what, program.label.toLocal8Bit().constData(), percent, percent * 1000, goal,
             Median(x[program.label]), game[program.label].size(), seconds);
     }
     if (programs.size() > 1 && Median(game[programs[1].label]) > 0) {
@@ -183,8 +187,14 @@ void StartFigures(Session& session, const std::vector<Program>& programs, int st
         std::printf("start    %-9s first paint %7.1f ms (median of %zu)",
                     program.label.toLocal8Bit().constData(), median, ms[program.label].size());
         if (program.label != QLatin1String("empty") && empty > 0)
-            std::printf(", %.2fx the empty window", median / empty);
+            std::printf(", %.2fx the empty window (goal <= 1.35x)", median / empty);
         std::printf("\n");
+    }
+    if (programs.size() > 1 && Median(ms[programs[1].label]) > 0) {
+        std::printf("start    ratio of medians %s / %s: %.2f\n",
+                    programs[0].label.toLocal8Bit().constData(),
+                    programs[1].label.toLocal8Bit().constData(),
+                    Median(ms[programs[0].label]) / Median(ms[programs[1].label]));
     }
     std::fflush(stdout);
 }
@@ -229,7 +239,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "session_bench: Xvfb could not be started\n");
         return 1;
     }
-    Session session(x, seconds);
+    Session session(x);
     if (figures.contains(QLatin1String("idle")))
         CpuFigures(session, programs, false, reps, seconds);
     if (figures.contains(QLatin1String("walk"))) CpuFigures(session, programs, true, reps, seconds);
