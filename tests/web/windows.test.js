@@ -152,6 +152,23 @@ describe('the main window', () => {
     await page.close();
   });
 
+  test('lets go of a held key when the map view loses the focus', async () => {
+    const page = await s.openPage(chromium.browser, server.url);
+    await s.waitForTitle(page);
+    await s.doubleClickTitle(page, 10, 100);
+    await s.waitFor(page, () => document.getElementById('frmStart').hidden, null, 'the title to go');
+    const x = () => page.evaluate(() => window.quillmoor.state().PlayerX);
+    await page.keyboard.down('ArrowLeft');
+    await s.waitFor(page, () => window.quillmoor.state().PlayerX <= 8, null, 'the knight to walk left');
+    // The release happens over the log, so the map view never hears of it.
+    await page.click('#txtMain');
+    const stopped = await x();
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(await x(), stopped, 'the knight walked on after the view had lost the focus');
+    await page.keyboard.up('ArrowLeft');
+    await page.close();
+  });
+
   const ends = [
     ['Escape on the map view', (page) => page.keyboard.press('Escape')],
     ['the main window\'s close box', (page) => page.click('#frmMain .caption .close')],

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The browser stage of the test suite: builds the game for the browser into build-web/, installs
+# the tests' npm packages from their lock file, and plays the page in Debian's Chromium, headless.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/common.sh"
+source "$QM_ROOT/scripts/lib/web.sh"
+
+qm_need_packages chromium
+# Debian's nodejs leaves npm to its own package; some builds of nodejs bring it along.
+command -v npm >/dev/null 2>&1 || qm_need_packages npm
+qm_say "building build-web/ and testing the game in a browser (Chromium, headless)"
+qm_web_build
+cd "$QM_ROOT/tests/web"
+npm ci --no-audit --no-fund --loglevel=error >/dev/null
+# One test file at a time: the games are played against the page's real 100 ms ticks.
+status=0
+for file in *.test.js; do
+    QUILLMOOR_WEB_SITE="$QM_WEB_SITE" node --test --test-reporter=spec "$file" || status=1
+done
+exit $status
