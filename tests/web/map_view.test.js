@@ -4,31 +4,10 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { after, before, test } = require('node:test');
+const { test } = require('node:test');
 const s = require('./support');
 
-let server;
-let chromium;
-before(async () => {
-  server = await s.serve();
-  chromium = await s.launch();
-});
-after(async () => {
-  await chromium?.close();
-  await server?.close();
-});
-
-// The game started by a double-click, with its first movement tick painted.
-async function startedPage(scale) {
-  const page = await s.openPage(chromium.browser, server.url, scale);
-  await s.waitForTitle(page);
-  const painted = page.evaluate(() => new Promise((resolve) => {
-    document.addEventListener('quillmoor:tick', (e) => { if (e.detail === 'movement') resolve(); });
-  }));
-  await s.doubleClickTitle(page, 10, 100);
-  await painted;
-  return page;
-}
+const shared = s.withBrowser();
 
 // The knight facing down at column 10, row 9 of the first room, seen from column 3, row 7: his
 // front view through its mask at pixel (224, 64), the 5-pixel strips right and below untouched.
@@ -44,7 +23,8 @@ async function background(page) {
 }
 
 test('the first frame is the room and the knight composed by copy, AND and OR exactly', async () => {
-  const page = await startedPage(1);
+  const page = await s.startedPage(shared);
+  await s.nextFrame(page);
   const shown = await s.canvasPixels(page, '#picMain');
   assert.equal(s.firstDifference(shown, firstFrame(await background(page))), null);
   await page.close();
@@ -86,14 +66,11 @@ function assertSharp(screen, picture, scale, what) {
 
 for (const scale of [1, 2, 3]) {
   test(`the princess and the map view are sharp at ${scale} screen pixels to one`, async () => {
-    const page = await s.openPage(chromium.browser, server.url, scale);
+    const page = await s.openPage(shared.chromium.browser, shared.server.url, scale);
     await s.waitForTitle(page);
     assertSharp(await screenPixels(page, '#frmStart [data-name="Image2"]'), s.tilePicture(30), scale, 'the princess');
-    const painted = page.evaluate(() => new Promise((resolve) => {
-      document.addEventListener('quillmoor:tick', (e) => { if (e.detail === 'movement') resolve(); });
-    }));
     await s.doubleClickTitle(page, 10, 100);
-    await painted;
+    await s.nextFrame(page);
     assertSharp(await screenPixels(page, '#picMain'), firstFrame(await background(page)), scale, 'the map view');
     await page.close();
   });

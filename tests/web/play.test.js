@@ -4,33 +4,16 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { after, before, test } = require('node:test');
+const { test } = require('node:test');
 const s = require('./support');
 
-let server;
-let chromium;
-before(async () => {
-  server = await s.serve();
-  chromium = await s.launch();
-});
-after(async () => {
-  await chromium?.close();
-  await server?.close();
-});
-
-async function startedPage() {
-  const page = await s.openPage(chromium.browser, server.url);
-  await s.waitForTitle(page);
-  await s.doubleClickTitle(page, 10, 100);
-  await s.waitFor(page, () => document.getElementById('frmStart').hidden, null, 'the title to go');
-  return page;
-}
+const shared = s.withBrowser();
 
 const inventory = (page, k) => page.$eval(`[data-name="Inv(${k})"]`, (e) => e.textContent);
 const fightWindows = (page) => page.$$eval('#FrmMonster', (all) => all.length);
 
 test('the winning game, through the windows to the princess', async () => {
-  const page = await startedPage();
+  const page = await s.startedPage(shared);
   const player = await s.playToTheMonsterKnightsDefeat(page);
   assert.equal(await player.fightText('YouHP'), ' 76');
   assert.equal(await player.fightText('YouWin'), 'YOU WIN');
@@ -59,7 +42,7 @@ test('the winning game, through the windows to the princess', async () => {
 });
 
 test('a fight lost to the serpent ends the game; a closed fight window comes back as new', async () => {
-  const page = await startedPage();
+  const page = await s.startedPage(shared);
   const player = await s.playToTheMonsterKnightsDefeat(page);
   assert.equal(await player.fightText('YouWin'), 'YOU WIN');
 

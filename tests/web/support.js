@@ -7,6 +7,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
+const { after, before } = require('node:test');
 const puppeteer = require('puppeteer-core');
 
 const ROOT = path.resolve(__dirname, '..', '..');
@@ -68,6 +69,20 @@ async function launch() {
       fs.rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+// The served page and one Chromium for the tests of a file, started before them and stopped after.
+function withBrowser(overrides = {}) {
+  const shared = {};
+  before(async () => {
+    shared.server = await serve(overrides);
+    shared.chromium = await launch();
+  });
+  after(async () => {
+    await shared.chromium?.close();
+    await shared.server?.close();
+  });
+  return shared;
 }
 
 // A page at `scale` device pixels per CSS pixel, with the console's errors collected.
@@ -373,8 +388,29 @@ async function waitForTitle(page) {
   await waitFor(page, () => !document.getElementById('frmStart').hidden, null, 'the title window');
 }
 
+// A new page with the game started as the player starts it, by a double-click on the title's
+// background.
+async function startedPage({ server, chromium }, scale = 1) {
+  const page = await openPage(chromium.browser, server.url, scale);
+  await waitForTitle(page);
+  await doubleClickTitle(page, 10, 100);
+  await waitFor(page, () => document.getElementById('frmStart').hidden, null, 'the title to go');
+  return page;
+}
+
+// Resolves after the next movement tick, which paints the map view.
+function nextFrame(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    document.addEventListener('quillmoor:tick', function painted(e) {
+      if (e.detail !== 'movement') return;
+      document.removeEventListener('quillmoor:tick', painted);
+      resolve();
+    });
+  }));
+}
+
 module.exports = {
-  SITE, ASSETS, PATIENCE_MS, KEY, TILE, Player, serve, launch, openPage, readBmp, tilePicture,
+  SITE, ASSETS, PATIENCE_MS, KEY, TILE, Player, serve, launch, withBrowser, openPage, startedPage, nextFrame, readBmp, tilePicture,
   readRoom, composeByHand, canvasPixels, firstDifference, waitFor, doubleClickTitle, waitForTitle,
   playToTheMonsterKnightsDefeat,
 };

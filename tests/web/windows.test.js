@@ -6,19 +6,10 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { after, before, describe, test } = require('node:test');
+const { describe, test } = require('node:test');
 const s = require('./support');
 
-let server;
-let chromium;
-before(async () => {
-  server = await s.serve();
-  chromium = await s.launch();
-});
-after(async () => {
-  await chromium?.close();
-  await server?.close();
-});
+const shared = s.withBrowser();
 
 // Left, top, width and height of every named control of `panel`, relative to its client area.
 function layout(page, panel) {
@@ -41,7 +32,7 @@ const visible = (page, id) => page.$eval(`#${id}`, (e) => !e.hidden && e.getClie
 describe('the title window', () => {
   test('has its controls at their places, its pictures from the tile set, and is painted in time', async () => {
     const started = Date.now();
-    const page = await s.openPage(chromium.browser, server.url);
+    const page = await s.openPage(shared.chromium.browser, shared.server.url);
     await s.waitForTitle(page);
     const waited = Date.now() - started;
     const painted = await page.evaluate(() => performance.getEntriesByName('quillmoor:title')[0]?.startTime);
@@ -89,7 +80,7 @@ describe('the title window', () => {
   });
 
   test('starts the game on a double-click on its background or a bubble line, on nothing else', async () => {
-    const page = await s.openPage(chromium.browser, server.url);
+    const page = await s.openPage(shared.chromium.browser, shared.server.url);
     await s.waitForTitle(page);
     const nothing = [
       ['the title', 200, 40], ['the credit line', 300, 190], ['the knight', 60, 160],
@@ -112,10 +103,7 @@ describe('the title window', () => {
 
 describe('the main window', () => {
   test('opens with its controls in place, the opening text, the sword and the focus on the map view', async () => {
-    const page = await s.openPage(chromium.browser, server.url);
-    await s.waitForTitle(page);
-    await s.doubleClickTitle(page, 10, 100);
-    await s.waitFor(page, () => document.getElementById('frmStart').hidden, null, 'the title to go');
+    const page = await s.startedPage(shared);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'picMain');
     assert.equal(await text(page, '#frmMain .caption .title'), 'Quillmoor');
 
@@ -153,10 +141,7 @@ describe('the main window', () => {
   });
 
   test('lets go of a held key when the map view loses the focus', async () => {
-    const page = await s.openPage(chromium.browser, server.url);
-    await s.waitForTitle(page);
-    await s.doubleClickTitle(page, 10, 100);
-    await s.waitFor(page, () => document.getElementById('frmStart').hidden, null, 'the title to go');
+    const page = await s.startedPage(shared);
     const x = () => page.evaluate(() => window.quillmoor.state().PlayerX);
     await page.keyboard.down('ArrowLeft');
     await s.waitFor(page, () => window.quillmoor.state().PlayerX <= 8, null, 'the knight to walk left');
@@ -176,7 +161,7 @@ describe('the main window', () => {
   ];
   for (const [how, act, start = true] of ends) {
     test(`ends at once on ${how}`, async () => {
-      const page = await s.openPage(chromium.browser, server.url);
+      const page = await s.openPage(shared.chromium.browser, shared.server.url);
       await s.waitForTitle(page);
       if (start) {
         await s.doubleClickTitle(page, 10, 100);
