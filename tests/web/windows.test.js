@@ -127,6 +127,18 @@ describe('the main window', () => {
     assert.equal(await text(page, '#frmMain [data-name="Inv(0)"]'), 'Steel Sword');
     for (let k = 1; k < 12; ++k) assert.equal(await text(page, `#frmMain [data-name="Inv(${k})"]`), '');
 
+    // The log is next in the focus order, and the window's close box takes no focus.
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'txtMain');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'picMain');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    assert.ok(await page.evaluate(() => !document.getElementById('frmMain').contains(document.activeElement)),
+      'nothing before the map view takes the focus');
+    await page.click('#picMain');
+
     // Typing into the log stays there and the next append comes after it; the game's keys only
     // act on the map view, so the arrows typed there move nobody.
     await page.click('#txtMain');
