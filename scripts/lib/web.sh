@@ -35,6 +35,9 @@ qm_web_build() {
     qm_need_packages "${QM_WEB_PACKAGES[@]}"
     qm_web_env
     mkdir -p "$QM_WEB_BUILD"
+    # Two builds at once in one folder would write over each other's files; the second waits.
+    exec 9>"$QM_WEB_BUILD/.build-lock"
+    flock 9
     if [ -d "$QM_WEB_BUILD/em-cache" ]; then
         export EM_CACHE="$QM_WEB_BUILD/em-cache" EM_FROZEN_CACHE=
     else
