@@ -27,6 +27,15 @@ test('the winning game, through the windows to the princess', async () => {
   await s.waitFor(page, () => !document.querySelector('#FrmMonster [data-name="Spell"]').hidden, null, 'the spell button');
   assert.equal(await fightWindows(page), 1, 'the same fight window serves the second fight');
   assert.equal(await player.fightText('YouWin'), 'YOU WIN', 'the first fight\'s result stays over the numbers');
+  assert.equal(await page.$eval('#FrmMonster .caption .title', (e) => e.textContent), 'Fight');
+  const places = await s.layout(page, 'FrmMonster');
+  const expected = {
+    client: [0, 0, 153, 119], MonsterHP: [8, 0, 41, 17], YouHP: [104, 0, 41, 17], YouWin: [0, 0, 153, 17],
+    Picture1: [8, 16, 36, 36], Picture2: [112, 16, 36, 36], Command1: [0, 56, 153, 25], Spell: [0, 88, 153, 25],
+  };
+  for (const [name, place] of Object.entries(expected)) assert.deepEqual(places[name], place, name);
+  const knight = await s.canvasPixels(page, '#FrmMonster [data-name="Picture2"] canvas');
+  assert.equal(s.firstDifference(knight, s.tilePicture(37)), null, 'the knight\'s portrait');
   await player.click('Spell');
   for (let i = 0; i < 4; ++i) await player.click('Command1');
   assert.equal(await player.fightText('YouHP'), ' 16');

@@ -190,6 +190,21 @@ function firstDifference(a, b) {
   return null;
 }
 
+// Left, top, width and height of every named control of `panel`, relative to its client area.
+function layout(page, panel) {
+  return page.$eval(`#${panel}`, (window) => {
+    const client = window.querySelector('.client').getBoundingClientRect();
+    const places = { client: [0, 0, client.width, client.height] };
+    for (const control of window.querySelectorAll('.client [data-name]')) {
+      const r = control.getBoundingClientRect();
+      const parent = control.parentElement.closest('[data-name]');
+      const origin = parent && parent.dataset.name !== window.dataset.name ? parent.getBoundingClientRect() : client;
+      places[control.dataset.name] = [r.left - origin.left, r.top - origin.top, r.width, r.height];
+    }
+    return places;
+  });
+}
+
 // ---- finding the way --------------------------------------------------------------------------
 
 const KEY = { Left: 37, Up: 38, Right: 39, Down: 40 };
@@ -411,6 +426,6 @@ function nextFrame(page) {
 
 module.exports = {
   SITE, ASSETS, PATIENCE_MS, KEY, TILE, Player, serve, launch, withBrowser, openPage, startedPage, nextFrame, readBmp, tilePicture,
-  readRoom, composeByHand, canvasPixels, firstDifference, waitFor, doubleClickTitle, waitForTitle,
+  readRoom, composeByHand, canvasPixels, layout, firstDifference, waitFor, doubleClickTitle, waitForTitle,
   playToTheMonsterKnightsDefeat,
 };

@@ -11,21 +11,6 @@ const s = require('./support');
 
 const shared = s.withBrowser();
 
-// Left, top, width and height of every named control of `panel`, relative to its client area.
-function layout(page, panel) {
-  return page.$eval(`#${panel}`, (window) => {
-    const client = window.querySelector('.client').getBoundingClientRect();
-    const places = { client: [0, 0, client.width, client.height] };
-    for (const control of window.querySelectorAll('.client [data-name]')) {
-      const r = control.getBoundingClientRect();
-      const parent = control.parentElement.closest('[data-name]');
-      const origin = parent && parent.dataset.name !== window.dataset.name ? parent.getBoundingClientRect() : client;
-      places[control.dataset.name] = [r.left - origin.left, r.top - origin.top, r.width, r.height];
-    }
-    return places;
-  });
-}
-
 const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
 const visible = (page, id) => page.$eval(`#${id}`, (e) => !e.hidden && e.getClientRects().length > 0);
 
@@ -41,7 +26,7 @@ describe('the title window', () => {
     assert.ok(painted !== undefined && painted < 5000, `title painted after ${painted} ms`);
 
     assert.equal(await text(page, '#frmStart .caption .title'), 'Quillmoor');
-    const places = await layout(page, 'frmStart');
+    const places = await s.layout(page, 'frmStart');
     const expected = {
       client: [0, 0, 405, 399],
       Label1: [0, 0, 401, 81], Label2: [192, 168, 209, 33], Image1: [32, 128, 73, 72],
@@ -107,7 +92,7 @@ describe('the main window', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'picMain');
     assert.equal(await text(page, '#frmMain .caption .title'), 'Quillmoor');
 
-    const places = await layout(page, 'frmMain');
+    const places = await s.layout(page, 'frmMain');
     const expected = {
       client: [0, 0, 559, 501], picMain: [0, 8, 553, 265], txtMain: [0, 280, 425, 217],
       Frame1: [432, 280, 121, 217],
