@@ -33,6 +33,8 @@
   ];
   const BUBBLE_LEFT = 136;
   const BUBBLE_TOP = 240;
+  const BUBBLE_WIDTH = 65;
+  const BUBBLE_HEIGHT = 25;
 
   const $ = (root, name) => root.querySelector(`[data-name="${name}"]`);
   const frmStart = document.getElementById('frmStart');
@@ -89,9 +91,51 @@
     return context.getImageData(0, 0, PICTURE, PICTURE).data;
   }
 
-  function putPixels(canvas, pixels, width, height) {
-    canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(pixels), width, height), 0, 0);
+  // Every canvas is sized in device pixels and shows its picture's pixels as blocks of whole
+  // device pixels, nearest neighbour, never a blend. `shown` keeps each canvas's own picture so
+  // that a change of the screen's scale (a zoom, a move to another screen) can show it anew.
+  const shown = new Map();
+  const staging = document.createElement('canvas');
+
+  function present(canvas, image) {
+    const scale = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(image.width * scale));
+    const height = Math.max(1, Math.round(image.height * scale));
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    const context = canvas.getContext('2d');
+    if (width === image.width && height === image.height) {
+      context.putImageData(image, 0, 0);
+      return;
+    }
+    if (staging.width !== image.width || staging.height !== image.height) {
+      staging.width = image.width;
+      staging.height = image.height;
+    }
+    staging.getContext('2d').putImageData(image, 0, 0);
+    context.imageSmoothingEnabled = false;
+    context.drawImage(staging, 0, 0, width, height);
   }
+
+  function putPixels(canvas, pixels, width, height) {
+    const image = new ImageData(new Uint8ClampedArray(pixels), width, height);
+    shown.set(canvas, image);
+    present(canvas, image);
+  }
+
+  function followScreenScale() {
+    const query = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    query.addEventListener('change', () => {
+      for (const [canvas, image] of shown) {
+        if (canvas.isConnected) present(canvas, image);
+        else shown.delete(canvas);
+      }
+      followScreenScale();
+    }, { once: true });
+  }
+  followScreenScale();
 
   // Each pixel of the stretched picture takes the nearest pixel of the small one: no smoothing.
   function stretch(pixels, from, width, height) {
@@ -170,11 +214,11 @@
     }));
 
     const bubble = $(frmStart, 'SpeechBubble');
-    const onLine = new Uint8Array(bubble.width * bubble.height);
-    for (const line of BUBBLE_LINES) drawLine(onLine, bubble.width, line);
+    const onLine = new Uint8Array(BUBBLE_WIDTH * BUBBLE_HEIGHT);
+    for (const line of BUBBLE_LINES) drawLine(onLine, BUBBLE_WIDTH, line);
     const ink = new Uint8ClampedArray(onLine.length * 4);
     onLine.forEach((on, i) => { if (on) ink[i * 4 + 3] = 255; });
-    putPixels(bubble, ink, bubble.width, bubble.height);
+    putPixels(bubble, ink, BUBBLE_WIDTH, BUBBLE_HEIGHT);
 
     // Only the background starts the game; the labels and pictures take the double-click and do
     // nothing with it. The bubble's lines take no mouse input, so a line counts as background,
@@ -184,7 +228,7 @@
       const place = client.getBoundingClientRect();
       const x = Math.floor(event.clientX - place.left) - BUBBLE_LEFT;
       const y = Math.floor(event.clientY - place.top) - BUBBLE_TOP;
-      const line = x >= 0 && y >= 0 && x < bubble.width && y < bubble.height && onLine[y * bubble.width + x];
+      const line = x >= 0 && y >= 0 && x < BUBBLE_WIDTH && y < BUBBLE_HEIGHT && onLine[y * BUBBLE_WIDTH + x];
       if (event.target === client || line) startGame();
     });
     // Before the game has started this is the only window, so closing it ends the game.
@@ -217,11 +261,11 @@
     // it), so the game hears of it once that work is done.
     picMain.addEventListener('blur', () => queueMicrotask(() => play('qm_focus_lost')));
     frmMain.querySelector('.close').addEventListener('click', () => play('qm_end_now'));
-    const context = picMain.getContext('2d');
-    view = context.createImageData(AREA_WIDTH, AREA_HEIGHT);
+    view = new ImageData(AREA_WIDTH, AREA_HEIGHT);
     const face = getComputedStyle(picMain).backgroundColor.match(/\d+/g).map(Number);
     for (let p = 0; p < view.data.length; p += 4) view.data.set([face[0], face[1], face[2], 255], p);
-    context.putImageData(view, 0, 0);
+    shown.set(picMain, view);
+    present(picMain, view);
   }
 
   // ---- what the game asks of the page ----------------------------------------------------------
@@ -252,7 +296,7 @@
         for (let c = 0; c < 3; ++c) d[o + c] = (d[o + c] & m[p + c]) | s[p + c];
       }
     }
-    picMain.getContext('2d').putImageData(view, 0, 0);
+    present(picMain, view);
   }
 
   function showFight(fight, state) {
