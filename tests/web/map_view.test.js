@@ -23,10 +23,28 @@ async function background(page) {
 }
 
 test('the first frame is the room and the knight composed by copy, AND and OR exactly', async () => {
-  const page = await s.startedPage(shared);
-  await s.nextFrame(page);
-  const shown = await s.canvasPixels(page, '#picMain');
-  assert.equal(s.firstDifference(shown, firstFrame(await background(page))), null);
+  const page = await s.openPage(shared.chromium.browser, shared.server.url);
+  await s.waitForTitle(page);
+  // The map view as the first movement tick leaves it, read before anything else can run.
+  await page.evaluate(() => {
+    window.__firstFrame = new Promise((resolve) => {
+      document.addEventListener('quillmoor:tick', function first(e) {
+        if (e.detail !== 'movement') return;
+        document.removeEventListener('quillmoor:tick', first);
+        const c = document.getElementById('picMain');
+        resolve({ width: c.width, height: c.height, data: Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data) });
+      });
+    });
+  });
+  const blank = await s.canvasPixels(page, '#picMain');
+  await s.doubleClickTitle(page, 10, 100);
+  const { width, height, data } = await page.evaluate(() => window.__firstFrame);
+  const shown = { width, height, rgb: Buffer.alloc(width * height * 3) };
+  for (let p = 0; p < width * height; ++p) shown.rgb.set(data.slice(p * 4, p * 4 + 3), p * 3);
+  const face = await background(page);
+  // Until that tick the view shows only its background colour.
+  assert.equal(s.firstDifference(blank, s.composeByHand({ world: null, background: face })), null, 'before the first tick');
+  assert.equal(s.firstDifference(shown, firstFrame(face)), null);
   await page.close();
 });
 
@@ -72,6 +90,8 @@ for (const scale of [1, 2, 3]) {
     await s.doubleClickTitle(page, 10, 100);
     await s.nextFrame(page);
     assertSharp(await screenPixels(page, '#picMain'), firstFrame(await background(page)), scale, 'the map view');
+    assert.deepEqual(await page.$eval('#picMain', (c) => [c.width, c.height]), [549 * scale, 261 * scale],
+      'the view\'s canvas is sized in device pixels');
     await page.close();
   });
 }

@@ -11,10 +11,15 @@ command -v npm >/dev/null 2>&1 || qm_need_packages npm
 qm_say "building build-web/ and testing the game in a browser (Chromium, headless)"
 qm_web_build
 cd "$QM_ROOT/tests/web"
-npm ci --no-audit --no-fund --loglevel=error >/dev/null
-# One test file at a time: the games are played against the page's real 100 ms ticks.
+if ! timeout 300 npm ci --no-audit --no-fund --loglevel=error >/dev/null; then
+    qm_say "npm could not install the browser tests' packages (tests/web/package-lock.json)"
+    exit 1
+fi
+# One test file at a time: the games are played against the page's real 100 ms ticks. Each test
+# and each file has a time limit, so a page that hangs fails the stage instead of holding it up.
 status=0
 for file in *.test.js; do
-    QUILLMOOR_WEB_SITE="$QM_WEB_SITE" node --test --test-reporter=spec "$file" || status=1
+    QUILLMOOR_WEB_SITE="$QM_WEB_SITE" timeout -k 10 240 \
+        node --test --test-timeout=120000 --test-reporter=spec "$file" || status=1
 done
 exit $status

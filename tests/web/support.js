@@ -136,12 +136,14 @@ function readRoom(name) {
 }
 
 // The map view's drawing area after a redraw, built pixel by pixel as RGB: the tiles copied, the
-// knight's mask ANDed and his sprite ORed channel by channel, clipped to the area.
+// knight's mask ANDed and his sprite ORed channel by channel, clipped to the area. Without a
+// `world` it is the background alone.
 function composeByHand({ world, scrollX, scrollY, knightX, knightY, sprite, mask, background }) {
   const W = 549;
   const H = 261;
   const out = Buffer.alloc(W * H * 3);
   for (let p = 0; p < W * H; ++p) out.set(background, p * 3);
+  if (!world) return { width: W, height: H, rgb: out };
   for (let i = 0; i < 8; ++i) {
     for (let j = 0; j < 17; ++j) {
       const tile = tilePicture(world[j + 1 + scrollX][i + 1 + scrollY]);

@@ -14,16 +14,31 @@ const shared = s.withBrowser();
 const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
 const visible = (page, id) => page.$eval(`#${id}`, (e) => !e.hidden && e.getClientRects().length > 0);
 
+// Milliseconds from the navigation to the browser's first paint with content, once the title
+// is up. Nothing of the page has content before the title, so that paint is the title's; the page
+// marks when it has put the title up, and the paint must come after that mark.
+async function titlePainted(page) {
+  await s.waitForTitle(page);
+  await s.waitFor(page, () => performance.getEntriesByName('first-contentful-paint').length > 0, null, 'the first paint');
+  const [mark, paint] = await page.evaluate(() => [performance.getEntriesByName('quillmoor:title')[0]?.startTime,
+    performance.getEntriesByName('first-contentful-paint')[0].startTime]);
+  assert.ok(mark !== undefined && paint >= mark, `the first paint at ${paint} ms came before the title (${mark} ms)`);
+  return paint;
+}
+
 describe('the title window', () => {
   test('has its controls at their places, its pictures from the tile set, and is painted in time', async () => {
-    const started = Date.now();
-    const page = await s.openPage(shared.chromium.browser, shared.server.url);
-    await s.waitForTitle(page);
-    const waited = Date.now() - started;
-    const painted = await page.evaluate(() => performance.getEntriesByName('quillmoor:title')[0]?.startTime);
-    console.log(`title painted ${painted?.toFixed(0)} ms after navigation (${waited} ms as the test saw it)`);
-    // Measured well below 1 s on these machines; the margin keeps a busy machine from failing it.
-    assert.ok(painted !== undefined && painted < 5000, `title painted after ${painted} ms`);
+    // Painted within 1 s of the navigation. A busy machine may hold one load up, so the page
+    // has up to three loads to show it can.
+    const times = [];
+    let page;
+    for (let load = 0; load < 3 && !(times.length && Math.min(...times) < 1000); ++load) {
+      await page?.close();
+      page = await s.openPage(shared.chromium.browser, shared.server.url);
+      times.push(await titlePainted(page));
+    }
+    console.log(`title painted ${times.map((t) => t.toFixed(0)).join(', ')} ms after navigation`);
+    assert.ok(Math.min(...times) < 1000, `title painted after ${times} ms`);
 
     assert.equal(await text(page, '#frmStart .caption .title'), 'Quillmoor');
     const places = await s.layout(page, 'frmStart');
