@@ -125,16 +125,25 @@
     present(canvas, image);
   }
 
+  // A zoom resizes the page's viewport; a move to a screen of another scale only changes the
+  // resolution the page matches. Either way each canvas is shown anew at the new scale.
+  let shownScale = window.devicePixelRatio || 1;
+  function showAnew() {
+    const scale = window.devicePixelRatio || 1;
+    if (scale === shownScale) return;
+    shownScale = scale;
+    for (const [canvas, image] of shown) {
+      if (canvas.isConnected) present(canvas, image);
+      else shown.delete(canvas);
+    }
+  }
   function followScreenScale() {
-    const query = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
-    query.addEventListener('change', () => {
-      for (const [canvas, image] of shown) {
-        if (canvas.isConnected) present(canvas, image);
-        else shown.delete(canvas);
-      }
+    matchMedia(`(resolution: ${shownScale}dppx)`).addEventListener('change', () => {
+      showAnew();
       followScreenScale();
     }, { once: true });
   }
+  window.addEventListener('resize', showAnew);
   followScreenScale();
 
   // Each pixel of the stretched picture takes the nearest pixel of the small one: no smoothing.

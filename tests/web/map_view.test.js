@@ -95,3 +95,18 @@ for (const scale of [1, 2, 3]) {
     await page.close();
   });
 }
+
+// A zoom, as the browser makes it: the viewport shrinks in CSS pixels as the scale grows.
+test('a zoom shows the pictures and the view sharp at the new scale', async () => {
+  const page = await s.openPage(shared.chromium.browser, shared.server.url, 1);
+  await s.waitForTitle(page);
+  await page.setViewport({ width: 1000, height: 760, deviceScaleFactor: 2 });
+  await s.waitFor(page, () => document.querySelector('#frmStart [data-name="Image2"]').width === 64, null, 'the princess anew');
+  assertSharp(await screenPixels(page, '#frmStart [data-name="Image2"]'), s.tilePicture(30), 2, 'the princess');
+  await s.doubleClickTitle(page, 10, 100);
+  await s.nextFrame(page);
+  await page.setViewport({ width: 980, height: 750, deviceScaleFactor: 3 });
+  await s.waitFor(page, () => document.getElementById('picMain').width === 549 * 3, null, 'the view anew');
+  assertSharp(await screenPixels(page, '#picMain'), firstFrame(await background(page)), 3, 'the map view');
+  await page.close();
+});
