@@ -152,7 +152,7 @@ describe('the main window', () => {
     await page.close();
   });
 
-  test('lets go of a held key when the map view loses the focus', async () => {
+  test('lets go of a held key when the map view loses the focus, and takes no repeat for a press', async () => {
     const page = await s.startedPage(shared);
     const x = () => page.evaluate(() => window.quillmoor.state().PlayerX);
     await page.keyboard.down('ArrowLeft');
@@ -162,6 +162,12 @@ describe('the main window', () => {
     const stopped = await x();
     await new Promise((r) => setTimeout(r, 500));
     assert.equal(await x(), stopped, 'the knight walked on after the view had lost the focus');
+    // Back on the view with the key still down, only its repeats arrive: they are no press.
+    await page.click('#picMain');
+    await page.keyboard.down('ArrowLeft');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'picMain');
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(await x(), stopped, 'a repeat of the held key walked the knight');
     await page.keyboard.up('ArrowLeft');
     await page.close();
   });
