@@ -14,6 +14,10 @@
 // selection stay on the characters they were on; a caret at the very end of the log stays at the
 // end and so moves on with the new text. Undo is off: the log is not a document the player
 // writes, and an undo history would keep every message ever appended.
+//
+// Pasting or dropping puts in the text of what is pasted (the plain text of rich text; nothing for
+// an image or an empty clipboard). Selected text cannot be dragged out of the log: a press on the
+// selection starts a new selection there, as anywhere else.
 #pragma once
 
 #include <QFont>
@@ -43,7 +47,9 @@ class LogView : public QPlainTextEdit {
 
   protected:
     QMimeData* createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void dropEvent(QDropEvent* event) override;
