@@ -81,6 +81,18 @@ void InPieces(const QString& text, Put put) {
     }
 }
 
+// A cursor on `position` that only marks a place. Putting a cursor anywhere works out the caret's
+// x on the screen, which shapes the block's text and leaves the shaped text with the block for
+// good (several kilobytes a block, more than the text itself); inside an edit nothing is worked
+// out.
+QTextCursor MarkAt(QTextDocument* doc, int position) {
+    QTextCursor mark(doc);
+    mark.beginEditBlock();
+    mark.setPosition(position);
+    mark.endEditBlock();
+    return mark;
+}
+
 class Guard {
   public:
     explicit Guard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
@@ -287,14 +299,12 @@ void LogView::MarkEdited(int position, int added) {
     QTextDocument* doc = document();
     if (!edited_) {
         edited_ = true;
-        editFrom_ = QTextCursor(doc);
-        editFrom_.setPosition(from);
-        editTo_ = QTextCursor(doc);
-        editTo_.setPosition(to);
+        editFrom_ = MarkAt(doc, from);
+        editTo_ = MarkAt(doc, to);
         return;
     }
-    if (from < editFrom_.position()) editFrom_.setPosition(from);
-    if (to > editTo_.position()) editTo_.setPosition(to);
+    if (from < editFrom_.position()) editFrom_ = MarkAt(doc, from);
+    if (to > editTo_.position()) editTo_ = MarkAt(doc, to);
 }
 
 bool LogView::FlushEdits() {
@@ -331,8 +341,7 @@ void LogView::InsertAtEnd(const QString& text) {
 void LogView::Reflow(int from, int to) {
     Guard guard(internal_);
     QTextDocument* doc = document();
-    QTextCursor endMark(doc);
-    endMark.setPosition(to);
+    const QTextCursor endMark = MarkAt(doc, to);
     QTextBlock block = doc->findBlock(from);
     if (JoinsPrevious(block)) block = block.previous();
     while (block.isValid()) {
@@ -441,8 +450,7 @@ QTextBlock LogView::JoinNext(const QTextBlock& block) {
     const int position = block.position();
     const bool previous = JoinsPrevious(block);
     const bool next = JoinsNext(block.next());
-    QTextCursor cursor(document());
-    cursor.setPosition(position + block.length() - 1);
+    QTextCursor cursor = MarkAt(document(), position + block.length() - 1);
     cursor.deleteChar();
     QTextBlock joined = document()->findBlock(position);
     SetBits(joined, next, previous);
@@ -463,16 +471,14 @@ bool LogView::AtBottom() const {
 // character through our cuts and joins.
 QTextCursor LogView::TopMark() const {
     const QTextBlock top = firstVisibleBlock();
-    QTextCursor mark(document());
-    if (!top.isValid()) return mark;
+    if (!top.isValid()) return QTextCursor(document());
     int position = top.position();
     const int line = verticalScrollBar()->value() - top.firstLineNumber();
     const QTextLayout* layout = top.layout();
     if (layout && line > 0 && line < layout->lineCount()) {
         position += layout->lineAt(line).textStart();
     }
-    mark.setPosition(position);
-    return mark;
+    return MarkAt(document(), position);
 }
 
 void LogView::ShowAtTop(const QTextCursor& mark) {
