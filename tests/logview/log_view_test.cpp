@@ -346,6 +346,55 @@ TEST_F(LogViewTest, ANewWidthWrapsTheLogAnew) {
     EXPECT_EQ(VisualLines(log_), ReferenceLines(all + kLocked, QSize(300, 217)));
 }
 
+// The lines a box shows at its end: the last `count` of `lines`.
+std::vector<QString> Last(const std::vector<QString>& lines, size_t count) {
+    return {lines.end() - static_cast<std::ptrdiff_t>(std::min(count, lines.size())), lines.end()};
+}
+
+TEST_F(LogViewTest, ALongLogDropsItsOldestLinesWholeAndShowsTheRestAsBefore) {
+    const qsizetype keep = 3000;
+    log_.SetKeepAtLeast(keep);
+    QString all = kOpening;
+    log_.SetLog(kOpening);
+    std::vector<QString> messages = GameMessages();
+    messages.insert(messages.end(), 200, kLocked);
+    qsizetype shortest = -1;
+    for (const QString& message : messages) {
+        log_.AppendLog(message);
+        all += message;
+        const qsizetype held = log_.Text().size();
+        if (all.size() > keep) shortest = shortest < 0 ? held : std::min(shortest, held);
+        ASSERT_LE(held, keep + keep / 4 + message.size());
+    }
+    QApplication::processEvents();
+    EXPECT_GE(shortest, keep);  // never less than the newest `keep` characters
+    // What stays is the newest text, beginning at the start of a line the whole log showed, and
+    // it shows as those last lines did.
+    const QString held = log_.Text();
+    ASSERT_TRUE(all.endsWith(held));
+    const std::vector<QString> lines = VisualLines(log_);
+    EXPECT_EQ(lines, Last(ReferenceLines(all), lines.size()));
+    EXPECT_EQ(lines, ReferenceLines(held));
+    // The view still follows the new text.
+    EXPECT_EQ(log_.verticalScrollBar()->value(), log_.verticalScrollBar()->maximum());
+    EXPECT_EQ(Copied(0, held.size()), held);
+
+    // A line break the player typed survives until its line is the oldest; a long text set at
+    // once keeps its end.
+    PutCaret(held.size() - 10);
+    QTest::keyClick(&log_, Qt::Key_Return);
+    for (int i = 0; i < 20; ++i)
+        log_.AppendLog(kLocked);
+    const QString typed = held.left(held.size() - 10) + "\n" + held.right(10) + Repeat(kLocked, 20);
+    EXPECT_TRUE(typed.endsWith(log_.Text()));
+    EXPECT_TRUE(log_.Text().contains(u'\n'));
+    const QString big = Repeat(kMystic, 100);
+    log_.SetLog(big);
+    EXPECT_TRUE(big.endsWith(log_.Text()));
+    EXPECT_GE(log_.Text().size(), keep);
+    EXPECT_EQ(VisualLines(log_), Last(ReferenceLines(big), VisualLines(log_).size()));
+}
+
 // What may be on the clipboard when the player pastes, and what the log then gains.
 struct Clip {
     const char* name;
@@ -443,6 +492,7 @@ TEST_F(LogViewTest, PastingWhateverIsOnTheClipboardInsertsItsTextOrNothing) {
 }
 
 TEST_F(LogViewTest, DroppedOrHandedDataInsertsItsTextOrNothing) {
+    log_.SetKeepAtLeast(4 << 20);  // two megabytes go in here; none of the old text is dropped
     EXPECT_FALSE(log_.canInsertFromMimeData(nullptr));
     log_.insertFromMimeData(nullptr);
     for (const Clip& clip : Clips()) {

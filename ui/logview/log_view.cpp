@@ -147,6 +147,11 @@ void LogView::SetLog(const QString& text) {
     ScrollToLine(verticalScrollBar()->maximum());
 }
 
+void LogView::SetKeepAtLeast(qsizetype characters) {
+    keep_ = std::max<qsizetype>(characters, 1);
+    DropOldest();
+}
+
 QString LogView::Text() const {
     QString out;
     out.reserve(document()->characterCount());
@@ -316,6 +321,7 @@ bool LogView::FlushEdits() {
     editTo_ = QTextCursor();
     const QTextCursor top = TopMark();
     Reflow(from, std::max(from, to));
+    DropOldest();
     ShowAtTop(top);
     return true;
 }
@@ -332,7 +338,34 @@ void LogView::InsertAtEnd(const QString& text) {
         for (QTextBlock block = doc->findBlock(position); block.isValid(); block = block.next()) {
             block = SplitLong(block);
         }
+        DropOldest();
     });
+}
+
+// Every block begins a shown line (at a cut of ours or a line break of the log), so dropping
+// whole blocks from the front drops whole lines, and the lines after them wrap as before. A block
+// holds at most one character (its break) that is not text of the log, so counting characters
+// less blocks never counts more text than there is.
+void LogView::DropOldest() {
+    QTextDocument* doc = document();
+    const qsizetype held = doc->characterCount() - doc->blockCount();
+    if (held <= keep_ + keep_ / 4) return;
+    qsizetype left = held;
+    QTextBlock block = doc->firstBlock();
+    while (block.next().isValid() && left - (block.length() - 1) >= keep_) {
+        left -= block.length() - 1;
+        block = block.next();
+    }
+    if (block == doc->firstBlock()) return;
+    Guard guard(internal_);
+    QTextCursor cut(doc);
+    cut.beginEditBlock();
+    cut.setPosition(0);
+    cut.setPosition(block.position(), QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    cut.endEditBlock();
+    SetBits(doc->firstBlock(), JoinsNext(doc->firstBlock()), false);
+    Laid(doc->firstBlock());  // the edit forgot its line count; the scroll bar needs it exact
 }
 
 // Lays the player's edited stretch out again as the running text would be: the edit may pull
