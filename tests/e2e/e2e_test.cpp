@@ -153,6 +153,11 @@ TEST(EndToEnd, TitleDoubleClickFirstFrameEscape) {
     };
     EXPECT_TRUE(netWmState(titleId).contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")))
         << netWmState(titleId).toStdString();
+    // A fixed frame: functions move and close only (no resize, minimise or maximise), and a
+    // border, a title and the window menu but no resize handles or buttons other than close.
+    const QString motif = Tool(x.display(), QStringLiteral("xprop"),
+                               {QStringLiteral("-id"), titleId, QStringLiteral("_MOTIF_WM_HINTS")});
+    EXPECT_TRUE(motif.contains(QLatin1String("= 0x3, 0x24, 0x1a,"))) << motif.toStdString();
     const QPoint background = title->topLeft() + QPoint(16, 300);
     Tool(x.display(), QStringLiteral("xdotool"),
          {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(background.x()),
