@@ -1,13 +1,20 @@
 // Quillmoor: opens the title window; a double-click on it starts the game.
 #include <QApplication>
+#include <cstdio>
 
 #include "fatal_error.h"
 #include "first_paint.h"
 #include "frm_start.h"
+#include "platform.h"
 #include "test_script.h"
 #include "warm_start.h"
 
 int main(int argc, char* argv[]) {
+    if (const QString problem = quillmoor::ChoosePlatform(); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
+        return 1;
+    }
+    // From here on nothing changes the environment while the font configuration is read.
     quillmoor::WarmStart warmStart;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmoor"));
