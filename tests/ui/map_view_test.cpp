@@ -90,13 +90,18 @@ TEST_F(MapView, OnAScreenScaledByTwoEachPixelBecomesACrispSquare) {
     }
 }
 
-// Counts the paint events that reach `widget`.
+// Counts the paint events that reach `widget` and the pixels they paint.
 class PaintCounter : public QObject {
   public:
     explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
     int paints = 0;
+    int pixels = 0;
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                pixels += r.width() * r.height();
+        }
         return false;
     }
 };
@@ -108,28 +113,39 @@ TEST_F(MapView, ATickPaintsAtOnceAndOnlyWhenTheFrameChanges) {
     struct Step {
         const char* what;
         std::function<void()> change;
-        int paints;  // counted before any event is handled
+        int paints;   // counted before any event is handled
+        int squares;  // painted; -1: the whole drawing area
     };
     const Step steps[] = {
-        {"the first tick", [] {}, 1},
-        {"nothing changed", [] {}, 0},
-        {"the knight turns", [&] { m.Facing = 1; }, 1},
-        {"the knight steps aside", [&] { m.PlayerX -= 1; }, 1},
-        {"a square in view changes", [&] { m.World[10][10] = 18; }, 1},
-        {"a square out of view changes", [&] { m.World[1][1] = 18; }, 0},
-        {"the spinning key comes into view", [&] { m.ScrollX = 0, m.ScrollY = 1; }, 1},
-        {"the key spins on", [] {}, 1},
+        {"the first tick", [] {}, 1, -1},
+        {"nothing changed", [] {}, 0, 0},
+        {"the knight turns", [&] { m.Facing = 1; }, 1, 1},
+        {"the knight steps aside", [&] { m.PlayerX -= 1; }, 1, 2},
+        {"a square in view changes", [&] { m.World[10][10] = 18; }, 1, 1},
+        {"a square out of view changes", [&] { m.World[1][1] = 18; }, 0, 0},
+        // 99 of the 136 squares show another tile after that scroll.
+        {"the spinning key comes into view", [&] { m.ScrollX = 0, m.ScrollY = 1; }, 1, 99},
+        {"the key spins on", [] {}, 1, 1},
     };
+    constexpr int kSquare = kTilePixels * kTilePixels;
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         counter.paints = 0;
+        counter.pixels = 0;
         step.change();
         main_->game().MovementTick();
         EXPECT_EQ(counter.paints, step.paints);
+        EXPECT_EQ(counter.pixels, step.squares < 0 ? picMain::kAreaWidth * picMain::kAreaHeight
+                                                   : step.squares * kSquare);
         MapFrame frame;
         ASSERT_FALSE(main_->game().ComposeMapView(frame));
         EXPECT_EQ(OnScreen(main_->MapView()), ComposeByHand(frame, *main_->Pics(), ButtonFace()));
     }
+    // An uncovered window is painted whole again, from the frame last shown.
+    main_->MapView()->repaint();
+    MapFrame frame;
+    ASSERT_FALSE(main_->game().ComposeMapView(frame));
+    EXPECT_EQ(OnScreen(main_->MapView()), ComposeByHand(frame, *main_->Pics(), ButtonFace()));
 }
 
 TEST(PictureStore, AMissingPictureIsNamed) {
