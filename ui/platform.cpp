@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #ifdef QUILLMOOR_HAVE_XCB
@@ -26,8 +27,16 @@ bool XAnswers(const char* display) {
 #ifdef QUILLMOOR_HAVE_XCB
     xcb_connection_t* connection = xcb_connect(display, nullptr);
     const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return answers;
+    if (!answers) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    // The connection that answered stays open until the program ends. Were the game the server's
+    // only client, closing it would make the server reset (or end), and Qt's own connection a
+    // moment later would find no server, or wait for the reset.
+    static const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> kept(
+        connection, xcb_disconnect);
+    return true;
 #else
     return true;  // Qt finds out for itself
 #endif

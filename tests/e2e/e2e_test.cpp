@@ -18,6 +18,32 @@ QString Program() {
     return named.isEmpty() ? QStringLiteral(QUILLMOOR_EXE) : named;
 }
 
+// An X server whose only client is the game, such as one started for it alone, resets (here:
+// ends) when its last client leaves. The game's look for an X server must not be that client,
+// or its windows would have no server to open on.
+TEST(EndToEnd, TheTitleWindowOpensOnAnXServerThatEndsWithItsLastClient) {
+    XServer x(QStringLiteral("1280x1024x24"), {QStringLiteral("-terminate")});
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb could not be started";
+    QProcess game;
+    QProcessEnvironment env = Environment(x.display());
+    // The game reports its title window's first paint, so no other client needs to look.
+    env.insert(QStringLiteral("QUILLMOOR_REPORT_FIRST_PAINT"), QStringLiteral("1"));
+    game.setProcessEnvironment(env);
+    game.start(Program(), {});
+    ASSERT_TRUE(game.waitForStarted());
+    QByteArray told;
+    QDeadlineTimer deadline(10000);
+    while (!told.contains("first paint ") && !deadline.hasExpired() &&
+           game.state() == QProcess::Running) {
+        game.waitForReadyRead(100);
+        told += game.readAllStandardError();
+    }
+    told += game.readAllStandardError();
+    EXPECT_TRUE(told.contains("first paint ")) << told.toStdString();
+    game.kill();
+    game.waitForFinished();
+}
+
 TEST(EndToEnd, TitleDoubleClickFirstFrameEscape) {
     // The rooms the program reads: those in the folder of its real executable, past any link.
     const QString rooms = QFileInfo(QFileInfo(Program()).canonicalFilePath()).path();

@@ -18,10 +18,12 @@
 
 namespace quillmoor::testing {
 
-// An Xvfb of its own on the first free display number, stopped when the test is done.
+// An Xvfb of its own on the first free display number, stopped when the test is done; `options`
+// go to Xvfb as they are.
 class XServer {
   public:
-    explicit XServer(const QString& screen = QStringLiteral("1280x1024x24")) {
+    explicit XServer(const QString& screen = QStringLiteral("1280x1024x24"),
+                     const QStringList& options = {}) {
         for (int n = 90; n < 200; ++n) {
             if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
                 QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) {
@@ -29,8 +31,9 @@ class XServer {
             }
             display_ = QStringLiteral(":%1").arg(n);
             server_.start(QStringLiteral("Xvfb"),
-                          {display_, QStringLiteral("-screen"), QStringLiteral("0"), screen,
-                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                          QStringList{display_, QStringLiteral("-screen"), QStringLiteral("0"),
+                                      screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")} +
+                              options);
             const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
             if (!server_.waitForStarted()) break;  // no Xvfb at all
             QDeadlineTimer deadline(10000);
