@@ -14,7 +14,6 @@
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,8 +70,7 @@ void BM_LoadWorld(benchmark::State& state, const RoomFile* room) {
 // The same reading from text already in memory: what is left when the file system is taken away.
 void BM_ScanWorldInMemory(benchmark::State& state, const RoomFile* room) {
     for (auto _ : state) {
-        std::istringstream in(room->text);
-        auto scan = quillmoor::ScanWorld(in, "Room1.dat");
+        auto scan = quillmoor::ScanWorld(room->text, "Room1.dat");
         benchmark::DoNotOptimize(scan);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(room->text.size()));
