@@ -51,60 +51,6 @@ std::string TrimExtraSpace(std::string Valu) {
     return result;
 }
 
-void NumberReader::Add(char c) {
-    if (c == ' ' || c == '\t' || c == '\n') return;
-    if (c >= '0' && c <= '9') {
-        AddDigits(&c, 1);
-    } else if (!stopped_ && (c == '+' || c == '-') && !signSeen_ && !hasDigits_) {
-        signSeen_ = true;
-        negative_ = (c == '-');
-    } else {
-        stopped_ = junk_ = true;
-    }
-}
-
-void NumberReader::AddDigits(const char* digits, size_t n) {
-    // Any number past this is out of the 16-bit range, so a long run of digits cannot overflow:
-    // once there, further digits change nothing and need no looking at.
-    constexpr int32_t kCeiling = 1'000'000;
-    if (n == 0) return;
-    if (stopped_) {
-        junk_ = true;
-        return;
-    }
-    hasDigits_ = true;
-    size_t i = 0;
-    if (magnitude_ == 0) {
-        while (i < n && digits[i] == '0')
-            ++i;
-    }
-    for (; i < n && magnitude_ < kCeiling; ++i)
-        magnitude_ = std::min(kCeiling, magnitude_ * 10 + (digits[i] - '0'));
-}
-
-NumberReading NumberReader::Result() const {
-    NumberReading r;
-    r.hasDigits = hasDigits_;
-    r.value = hasDigits_ ? (negative_ ? -magnitude_ : magnitude_) : 0;
-    r.clean = hasDigits_ && !junk_;
-    return r;
-}
-
-NumberReading ReadNumber(std::string_view text) {
-    NumberReader reader;
-    for (char c : text)
-        reader.Add(c);
-    return reader.Result();
-}
-
-void FieldText::Add(const char* text, size_t n) {
-    const size_t room = kShownFieldText - size_;
-    const size_t take = std::min(n, room);
-    std::memcpy(bytes_.data() + size_, text, take);
-    size_ = static_cast<uint8_t>(size_ + take);
-    cut_ = cut_ || n > take;
-}
-
 namespace {
 
 // Eight bytes at a time: a mask with the top bit of each byte that is 0, or that is not a digit.
@@ -138,14 +84,86 @@ uint64_t Load8(const char* p) {
     return w;
 }
 
+// The 32 bytes from `p` on are all the digit 0.
+bool AllZeroDigits32(const char* p) {
+    constexpr uint64_t kZeros = kOnes * '0';
+    const uint64_t diff = (Load8(p) ^ kZeros) | (Load8(p + 8) ^ kZeros) | (Load8(p + 16) ^ kZeros) |
+                          (Load8(p + 24) ^ kZeros);
+    return diff == 0;
+}
+
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Where the run of digits that starts at `p` ends.
+}  // namespace
+
+void NumberReader::Add(char c) {
+    if (c == ' ' || c == '\t' || c == '\n') return;
+    if (c >= '0' && c <= '9') {
+        AddDigits(&c, 1);
+    } else if (!stopped_ && (c == '+' || c == '-') && !signSeen_ && !hasDigits_) {
+        signSeen_ = true;
+        negative_ = (c == '-');
+    } else {
+        stopped_ = junk_ = true;
+    }
+}
+
+void NumberReader::AddDigits(const char* digits, size_t n) {
+    // Any number past this is out of the 16-bit range, so a long run of digits cannot overflow:
+    // once there, further digits change nothing and need no looking at.
+    constexpr int32_t kCeiling = 1'000'000;
+    if (n == 0) return;
+    if (stopped_) {
+        junk_ = true;
+        return;
+    }
+    hasDigits_ = true;
+    size_t i = 0;
+    if (magnitude_ == 0) {  // leading zeros change nothing: pass them over 32 at a time
+        while (n - i >= 32 && AllZeroDigits32(digits + i))
+            i += 32;
+        while (n - i >= 8 && Load8(digits + i) == kOnes * '0')
+            i += 8;
+        while (i < n && digits[i] == '0')
+            ++i;
+    }
+    for (; i < n && magnitude_ < kCeiling; ++i)
+        magnitude_ = std::min(kCeiling, magnitude_ * 10 + (digits[i] - '0'));
+}
+
+NumberReading NumberReader::Result() const {
+    NumberReading r;
+    r.hasDigits = hasDigits_;
+    r.value = hasDigits_ ? (negative_ ? -magnitude_ : magnitude_) : 0;
+    r.clean = hasDigits_ && !junk_;
+    return r;
+}
+
+NumberReading ReadNumber(std::string_view text) {
+    NumberReader reader;
+    for (char c : text)
+        reader.Add(c);
+    return reader.Result();
+}
+
+namespace {
+
+// Where the run of digits that starts at `p` ends. A tile code ends within the first eight bytes,
+// found without a branch per byte; a long run goes by 32 bytes at a time.
 const char* DigitsEnd(const char* p, const char* end) {
-    for (; end - p >= 8; p += 8) {
+    if (end - p >= 8) {
         if (const uint64_t m = NonDigitBytes(Load8(p))) return p + FirstMarkedByte(m);
+        for (p += 8; end - p >= 32; p += 32) {
+            if ((NonDigitBytes(Load8(p)) | NonDigitBytes(Load8(p + 8)) |
+                 NonDigitBytes(Load8(p + 16)) | NonDigitBytes(Load8(p + 24))) != 0) {
+                break;
+            }
+        }
+        for (; end - p >= 8; p += 8) {
+            if (const uint64_t m = NonDigitBytes(Load8(p))) return p + FirstMarkedByte(m);
+        }
     }
     while (p < end && IsDigit(*p))
         ++p;
@@ -226,6 +244,7 @@ class Scanner {
             if (!inLine_) {
                 scan_.lines.emplace_back();
                 inLine_ = true;
+                fieldEmpty_ = true;
             }
             if (separators_ >= kMapColumns) {
                 // Fields past the twentieth are never read.
@@ -236,6 +255,23 @@ class Scanner {
             }
             const char c = *p;
             if (IsDigit(c)) {
+                if (fieldEmpty_ && end - p >= 8) {
+                    // The usual field, a short tile code and its separator, is read here at once.
+                    const size_t k = FirstMarkedByte(NonDigitBytes(Load8(p)));
+                    if (k <= 4 && p[k] == '.' && length_ + k + 1 <= kMaxLineBytes) {
+                        int32_t value = 0;
+                        for (size_t i = 0; i < k; ++i)
+                            value = value * 10 + (p[i] - '0');
+                        LineScan& line = scan_.lines.back();
+                        line.fields[separators_] = {value, true, true};
+                        line.texts[separators_].Add(p, k);
+                        length_ += k + 1;
+                        ++separators_;
+                        p += k + 1;
+                        continue;
+                    }
+                }
+                fieldEmpty_ = false;
                 const char* q = DigitsEnd(p + 1, end);
                 const size_t n = static_cast<size_t>(q - p);
                 if (!Count(n)) return;
@@ -259,7 +295,9 @@ class Scanner {
             if (c == '.') {
                 EndField();
                 ++separators_;
+                fieldEmpty_ = true;
             } else {
+                fieldEmpty_ = false;
                 number_.Add(c);
                 scan_.lines.back().texts[separators_].Add(&c, 1);
             }
@@ -303,7 +341,8 @@ class Scanner {
     int separators_ = 0;  // in the current line so far
     size_t length_ = 0;   // of the current line so far, without its end mark
     bool inLine_ = false;
-    bool afterCR_ = false;  // a line feed next belongs to the end of the line before
+    bool fieldEmpty_ = false;  // nothing of the current field has been read yet
+    bool afterCR_ = false;     // a line feed next belongs to the end of the line before
     bool done_ = false;
     std::array<char, 4> head_{};  // the first bytes, held until a byte-order mark can be told
     size_t headSize_ = 0;

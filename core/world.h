@@ -66,7 +66,13 @@ inline constexpr size_t kMaxLineBytes = 4u << 20;
 class FieldText {
   public:
     // Keeps what still fits of `n` more characters of the field.
-    void Add(const char* text, size_t n);
+    void Add(const char* text, size_t n) {
+        const size_t take = n < kShownFieldText - size_ ? n : kShownFieldText - size_;
+        for (size_t i = 0; i < take; ++i)
+            bytes_[size_ + i] = text[i];
+        size_ = static_cast<uint8_t>(size_ + take);
+        cut_ = cut_ || n > take;
+    }
     std::string_view Kept() const { return {bytes_.data(), size_}; }
     // The text as messages quote it: the first 24 characters, and "..." when there were more.
     std::string Shown() const { return std::string(Kept()) + (cut_ ? "..." : ""); }

@@ -410,6 +410,13 @@ TEST(OnePassReader, AgreesWithTheFieldWalk) {
         ExpectSameAsFieldWalk(
             dir.Write("Random" + std::to_string(n) + ".dat", RandomWorldText(random)));
 
+    // Codes of one to six digits, with leading zeros and with something after the digits, each
+    // also as the line's last field.
+    std::vector<std::string> lengths(15, "0.00.000.0000.00000.000000.9999.99999.32767.1234x.12 ");
+    lengths[1] = "7.0009.65535.1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16.0042";
+    lengths[2] = "1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16.17.18.19.2000.21";
+    ExpectSameAsFieldWalk(dir.Write("Lengths.dat", JoinLines(lengths, "\r\n")));
+
     // At the edge of the first read: a CR and its LF on either side, a number cut in two.
     const std::string grass = Room().Lines()[0];
     constexpr size_t kRead = 64 * 1024;
@@ -417,6 +424,8 @@ TEST(OnePassReader, AgreesWithTheFieldWalk) {
     ExpectSameAsFieldWalk(dir.Write("CrLf.dat", crlf + "\r\n" + Room().Text()));
     ExpectSameAsFieldWalk(
         dir.Write("Number.dat", std::string(kRead - 3, '.') + "123456.7\r\n" + Room().Text()));
+    ExpectSameAsFieldWalk(
+        dir.Write("Code.dat", std::string(kRead - 3, ' ') + ".1234.5\r\n" + Room().Text()));
     // The longest line, and one byte more; a NUL just inside and just past the limit.
     std::string longest = grass + "." + std::string(kMaxLineBytes - grass.size() - 1, '7');
     ExpectSameAsFieldWalk(dir.Write("Longest.dat", longest + "\r\n" + Room().Text()));
