@@ -1,8 +1,6 @@
 // Reading world files: the field splitter, the numeric reading of a field and LoadWorld.
 #include "world.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+
+#include "files.h"
 
 namespace quillmoor {
 
@@ -349,49 +349,18 @@ class Scanner {
     bool headDone_ = false;
 };
 
-// What a file that is not a regular one is, in a player's words.
-std::string Kind(mode_t mode) {
-    if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    return "a special file";
-}
-
-// False (and the reason in `scan`) unless `mode` is a regular file's.
-bool Regular(mode_t mode, WorldScan& scan) {
-    if (S_ISREG(mode)) return true;
-    if (S_ISDIR(mode)) {
-        scan.openError = "it is a folder, not a file";
-    } else {
-        scan.notRegular = Kind(mode);
-    }
-    return false;
-}
-
 }  // namespace
 
 WorldScan ScanWorld(const std::string& FileName) {
     WorldScan scan;
     scan.fileName = FileName;
-    // A look first, through any symbolic link: a pipe or a device is never opened.
-    struct stat st {};
-    if (stat(FileName.c_str(), &st) != 0) {
-        scan.openError = std::strerror(errno);
+    OpenedFile file = OpenRegularFile(FileName);
+    if (file.fd < 0) {
+        scan.openError = std::move(file.openError);
+        scan.notRegular = std::move(file.notRegular);
         return scan;
     }
-    if (!Regular(st.st_mode, scan)) return scan;
-    // Opened without waiting, in case something else has taken the file's place since the look.
-    const int fd = open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        scan.openError = std::strerror(errno);
-        return scan;
-    }
-    if (fstat(fd, &st) != 0 || !Regular(st.st_mode, scan)) {
-        if (scan.Opened()) scan.openError = std::strerror(errno);
-        close(fd);
-        return scan;
-    }
+    const int fd = file.fd;
     constexpr size_t kBufferBytes = 64 * 1024;
     const std::unique_ptr<char[]> buffer(new char[kBufferBytes]);
     Scanner scanner(scan);
