@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <array>
@@ -50,6 +51,9 @@ PixelPicture* NewImage(const QString& name, const QImage& picture, const QRect& 
 }  // namespace
 
 frmStart::frmStart(const QString& programDir)
+    : frmStart(QFile::encodeName(programDir).toStdString()) {}
+
+frmStart::frmStart(const std::string& programDir)
     : QWidget(nullptr,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       programDir_(programDir) {
