@@ -3,7 +3,6 @@
 // that names it; none may block the reader. Every read runs in a child process with a time limit,
 // so that a reader that blocks fails the test instead of hanging it.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,10 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <functional>
 
 #include "game_fixture.h"
+#include "read_until_closed.h"
 
 namespace quillmoor::testing {
 namespace {
@@ -40,21 +39,7 @@ std::string WithinTime(const std::function<std::string()>& work) {
     }
     close(fds[1]);
     std::string said;
-    bool finished = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd wait{fds[0], POLLIN, 0};
-        if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) <= 0) break;
-        char buf[512];
-        const ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n <= 0) {
-            finished = true;
-            break;
-        }
-        said.append(buf, static_cast<size_t>(n));
-    }
+    const bool finished = ReadUntilClosed(fds[0], kSeconds, said);
     close(fds[0]);
     if (!finished) kill(child, SIGKILL);
     waitpid(child, nullptr, 0);

@@ -5,7 +5,6 @@
 // bytes, untouched by any conversion to text.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "read_until_closed.h"
 #include "ui_test_support.h"
 
 extern char** environ;
@@ -68,20 +68,7 @@ ProgramRun RunProgram(const std::string& program, const std::string& script,
         _exit(127);
     }
     close(fds[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd wait{fds[0], POLLIN, 0};
-        if (left.count() <= 0 || poll(&wait, 1, static_cast<int>(left.count())) <= 0) break;
-        char buf[4096];
-        const ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n <= 0) {
-            run.finished = true;
-            break;
-        }
-        run.errors.append(buf, static_cast<size_t>(n));
-    }
+    run.finished = ReadUntilClosed(fds[0], kSeconds, run.errors);
     close(fds[0]);
     if (!run.finished) kill(child, SIGKILL);
     int status = 0;
