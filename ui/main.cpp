@@ -3,9 +3,11 @@
 
 #include "fatal_error.h"
 #include "frm_start.h"
+#include "process_setup.h"
 #include "test_script.h"
 
 int main(int argc, char* argv[]) {
+    quillmoor::SetUpProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmoor"));
     // Only the title window and the main window end the program, each in its own way.
