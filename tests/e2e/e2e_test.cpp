@@ -1,62 +1,43 @@
 // The player's first seconds, in a real X server: the title window opens, a double-click on its
 // background starts the game, the map view shows the first frame of the shipped Room1.dat, and
-// Escape ends the program with status 0.
+// Escape ends the program with status 0. QUILLMOOR_E2E_PROGRAM names another program to test
+// the same way, such as the installed /usr/games/quillmoor.
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QImage>
-#include <QProcess>
+#include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
-#include <optional>
 
-#include "compose_by_hand.h"
-#include "recording_host.h"
-#include "x_session.h"
+#include "x_display.h"
 
 namespace quillmoor::testing {
 namespace {
 
-// The first frame of the game on the shipped rooms, composed from the pictures in assets/.
-QImage ExpectedFirstFrame() {
-    RecordingHost host;
-    Game game(host);
-    if (!game.Start(QUILLMOOR_BUILD_DIR)) return {};
-    game.MovementTick();
-    if (host.frames.empty()) return {};
-    auto pic = [](int k) {
-        return QImage(QStringLiteral(QUILLMOOR_ASSETS_DIR "/tiles/%1.bmp")
-                          .arg(k, 2, 10, QLatin1Char('0')))
-            .convertToFormat(QImage::Format_RGB32);
-    };
-    return ComposeByHand(host.frames.front(), pic, 0, QSize(kViewColumns * 32, kViewRows * 32));
-}
-
-// How many pixels of the two pictures differ; every one when the sizes differ (no screenshot).
-int DifferentPixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return b.width() * b.height();
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x)
-            count += (a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff);
-    }
-    return count;
+// The program under test: the one just built, unless the environment names another.
+QString Program() {
+    const QString named = qEnvironmentVariable("QUILLMOOR_E2E_PROGRAM");
+    return named.isEmpty() ? QStringLiteral(QUILLMOOR_EXE) : named;
 }
 
 TEST(EndToEnd, TitleDoubleClickFirstFrameEscape) {
-    const QImage expected = ExpectedFirstFrame();
-    ASSERT_FALSE(expected.isNull()) << "the shipped Room1.dat or the pictures could not be read";
+    // The rooms the program reads: those in the folder of its real executable, past any link.
+    const QString rooms = QFileInfo(QFileInfo(Program()).canonicalFilePath()).path();
+    const QImage expected = ExpectedFirstFrame(QFile::encodeName(rooms).toStdString());
+    ASSERT_FALSE(expected.isNull()) << "the Room1.dat beside " << Program().toStdString()
+                                    << " or the pictures could not be read";
     XServer x;
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb could not be started";
 
+    // Started from a folder of its own, so it must find its rooms by its own place.
+    QTemporaryDir elsewhere;
     QProcess game;
     game.setProcessEnvironment(Environment(x.display()));
-    game.start(QStringLiteral(QUILLMOOR_EXE), {});
+    game.setWorkingDirectory(elsewhere.path());
+    game.start(Program(), {});
     ASSERT_TRUE(game.waitForStarted());
 
     QString titleId;
-    const auto title = FindWindow(x.display(), QSize(405, 399), &titleId);
+    const auto title =
+        FindWindow(x.display(), QStringLiteral("Quillmoor"), QSize(405, 399), &titleId);
     ASSERT_TRUE(title) << "the title window did not come up";
     // It asks the desktop to leave it out of the task bar; the main window does not.
     const auto netWmState = [&](const QString& id) {
@@ -73,7 +54,8 @@ TEST(EndToEnd, TitleDoubleClickFirstFrameEscape) {
           QStringLiteral("1")});
 
     QString mainId;
-    const auto main = FindWindow(x.display(), QSize(559, 501), &mainId);
+    const auto main =
+        FindWindow(x.display(), QStringLiteral("Quillmoor"), QSize(559, 501), &mainId);
     ASSERT_TRUE(main) << "the main window did not come up";
     EXPECT_FALSE(netWmState(mainId).contains(QLatin1String("SKIP_TASKBAR")));
     // The view's drawing area starts inside its border at client (2, 10).

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "x_session.h"
+#include "x_display.h"
 
 namespace quillmoor::testing {
 namespace {
@@ -129,7 +129,7 @@ TEST(FileSystem, APlayedGameWritesNothing) {
              QStringLiteral("trace=%file"), QStringLiteral("-o"),
              traces.filePath(QStringLiteral("t")), QStringLiteral(QUILLMOOR_EXE)},
             env, nullptr, [&] {
-                const auto title = FindWindow(display, QSize(405, 399));
+                const auto title = FindWindow(display, QStringLiteral("Quillmoor"), QSize(405, 399));
                 if (!title) return;
                 const QPoint background = title->topLeft() + QPoint(16, 300);
                 auto xdotool = [&](const QStringList& args) {
@@ -139,7 +139,7 @@ TEST(FileSystem, APlayedGameWritesNothing) {
                          QString::number(background.x()), QString::number(background.y()),
                          QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                          QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")});
-                if (!FindWindow(display, QSize(559, 501))) return;
+                if (!FindWindow(display, QStringLiteral("Quillmoor"), QSize(559, 501))) return;
                 for (const char* key : {"Left", "Down", "Right"}) {
                     xdotool({QStringLiteral("keydown"), QLatin1String(key), QStringLiteral("sleep"),
                              QStringLiteral("0.4"), QStringLiteral("keyup"), QLatin1String(key)});
