@@ -45,6 +45,59 @@ constexpr int kThreadStartMs = 10000;
     Die("out of memory");
 }
 
+bool IsPrivateFolder(const char* path) {
+    struct stat st {};
+    return path != nullptr && path[0] == '/' && lstat(path, &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == geteuid() && (st.st_mode & 07777) == 0700;
+}
+
+bool IsSocket(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Set when Qt is sent to /dev/null for its runtime folder: its warnings about that are dropped.
+bool quietRuntimeFolder = false;
+
+bool IsRuntimeFolderWarning(const QString& message) {
+    return message.startsWith(QLatin1String("QStandardPaths: ")) &&
+           (message.contains(QLatin1String("runtime director")) ||
+            message.contains(QLatin1String("XDG_RUNTIME_DIR")));
+}
+
+// At start Qt looks into its runtime folder (for a Flatpak sandbox's flatpak-info). It makes the
+// folder that XDG_RUNTIME_DIR names when it is missing, changes its mode when it is not 0700, and
+// where that fails, makes and uses $TMPDIR/runtime-<user>. So the game's own environment names a
+// folder that passes every check as it is: the one already named, /run/user/<uid> or the home
+// folder. Without one, both variables name /dev/null: a file that is no folder, so that each of
+// Qt's attempts fails without a trace, and the game has no runtime folder, which it never needs.
+void UsePrivateRuntimeFolder() {
+    if (!IsPrivateFolder(std::getenv("XDG_RUNTIME_DIR"))) {
+        const std::string run = "/run/user/" + std::to_string(geteuid());
+        const char* home = std::getenv("HOME");
+        bool found = false;
+        for (const char* folder : {run.c_str(), home}) {
+            if (IsPrivateFolder(folder)) {
+                setenv("XDG_RUNTIME_DIR", folder, 1);
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            setenv("XDG_RUNTIME_DIR", "/dev/null", 1);
+            setenv("TMPDIR", "/dev/null", 1);
+            quietRuntimeFolder = true;
+        }
+    }
+    // Without a session bus D-Bus would start one through dbus-launch, which writes its address
+    // into ~/.dbus. The game needs no bus, so there it gets one that is not there.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if ((bus == nullptr || bus[0] == '\0') &&
+        !IsSocket(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/bus")) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null", 1);
+    }
+}
+
 QtMessageHandler qtOwnHandler = nullptr;
 
 // Qt aborts after a fatal message and only warns when it cannot start a thread, then waits for it.
@@ -53,25 +106,8 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     if (message.startsWith(QLatin1String("QThread::start: Thread creation error"))) {
         Die(("not enough memory to start a thread (" + message.toLocal8Bit() + ")").constData());
     }
+    if (quietRuntimeFolder && IsRuntimeFolderWarning(message)) return;
     if (qtOwnHandler) qtOwnHandler(type, context, message);
-}
-
-bool IsPrivateFolder(const char* path) {
-    struct stat st {};
-    return path != nullptr && path[0] == '/' && stat(path, &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == geteuid() && (st.st_mode & 0777) == 0700;
-}
-
-void UsePrivateRuntimeFolder() {
-    if (IsPrivateFolder(std::getenv("XDG_RUNTIME_DIR"))) return;
-    const std::string run = "/run/user/" + std::to_string(geteuid());
-    const char* home = std::getenv("HOME");
-    for (const char* folder : {run.c_str(), home}) {
-        if (IsPrivateFolder(folder)) {
-            setenv("XDG_RUNTIME_DIR", folder, 1);
-            return;
-        }
-    }
 }
 
 // What the game maps beyond what it has at the start of main, with room to spare: Qt's plugins,

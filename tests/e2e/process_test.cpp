@@ -2,6 +2,7 @@
 // trace of every file-system call over a game that writes nothing.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
@@ -107,21 +108,59 @@ QStringList Writes(const QString& traceDir) {
     return found;
 }
 
-// A start, some walking and Escape, with and without a runtime folder in the environment: no
-// file or folder is made, none is opened for writing, and the temporary folder stays empty.
+// The lines of the traces that start a program other than the game: a session bus started for
+// the game by dbus-launch, for one, writes its address into the home folder.
+QStringList OtherPrograms(const QString& traceDir) {
+    QStringList found;
+    for (const QString& name : QDir(traceDir).entryList(QDir::Files)) {
+        QFile file(QDir(traceDir).filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& raw : file.readAll().split('\n')) {
+            if (raw.startsWith("execve(") && !raw.startsWith("execve(\"" QUILLMOOR_EXE "\"")) {
+                found << QString::fromLocal8Bit(raw);
+            }
+        }
+    }
+    return found;
+}
+
+// A start, some walking and Escape in environments with and without a usable runtime folder and
+// without a session bus: no file or folder is made or changed, none is opened for writing, no
+// other program is started, the temporary folder stays empty and Qt says nothing about it.
 TEST(FileSystem, APlayedGameWritesNothing) {
     XServer x;
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb could not be started";
-    for (const bool set : {false, true}) {
-        SCOPED_TRACE(set ? "XDG_RUNTIME_DIR names a missing folder" : "XDG_RUNTIME_DIR unset");
+    enum class Runtime { Unset, Missing, NotPrivate };
+    struct Case {
+        const char* what;
+        Runtime runtime;
+        bool privateHome;
+    };
+    const Case cases[] = {
+        {"XDG_RUNTIME_DIR unset, a private home folder", Runtime::Unset, true},
+        {"XDG_RUNTIME_DIR unset, a home folder others can read", Runtime::Unset, false},
+        {"XDG_RUNTIME_DIR names a missing folder", Runtime::Missing, false},
+        {"XDG_RUNTIME_DIR names a folder of mode 0755", Runtime::NotPrivate, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         QTemporaryDir traces;
         QTemporaryDir tmp;
+        QTemporaryDir home;
         QTemporaryDir elsewhere;
-        ASSERT_TRUE(traces.isValid() && tmp.isValid() && elsewhere.isValid());
-        const QString missing = elsewhere.filePath(QStringLiteral("runtime"));
+        ASSERT_TRUE(traces.isValid() && tmp.isValid() && home.isValid() && elsewhere.isValid());
+        if (!c.privateHome) {
+            ASSERT_EQ(chmod(QFile::encodeName(home.path()), 0755), 0);
+        }
+        const QString runtime = elsewhere.filePath(QStringLiteral("runtime"));
+        if (c.runtime == Runtime::NotPrivate) {
+            ASSERT_EQ(mkdir(QFile::encodeName(runtime), 0755), 0);
+        }
         QProcessEnvironment env = Environment(x.display());
         env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        if (set) env.insert(QStringLiteral("XDG_RUNTIME_DIR"), missing);
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        if (c.runtime != Runtime::Unset) env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("TMPDIR"), tmp.path());
         const QString display = x.display();
         const GameRun run = RunGame(
@@ -129,7 +168,8 @@ TEST(FileSystem, APlayedGameWritesNothing) {
              QStringLiteral("trace=%file"), QStringLiteral("-o"),
              traces.filePath(QStringLiteral("t")), QStringLiteral(QUILLMOOR_EXE)},
             env, nullptr, [&] {
-                const auto title = FindWindow(display, QStringLiteral("Quillmoor"), QSize(405, 399));
+                const auto title =
+                    FindWindow(display, QStringLiteral("Quillmoor"), QSize(405, 399));
                 if (!title) return;
                 const QPoint background = title->topLeft() + QPoint(16, 300);
                 auto xdotool = [&](const QStringList& args) {
@@ -151,8 +191,19 @@ TEST(FileSystem, APlayedGameWritesNothing) {
         EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
         EXPECT_FALSE(QDir(traces.path()).entryList(QDir::Files).isEmpty()) << "no trace";
         EXPECT_EQ(Writes(traces.path()).join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(OtherPrograms(traces.path()).join(QLatin1Char('\n')).toStdString(), "");
         EXPECT_TRUE(QDir(tmp.path()).isEmpty()) << "something was made in the temporary folder";
-        EXPECT_FALSE(QFileInfo::exists(missing));
+        EXPECT_TRUE(QDir(home.path()).isEmpty()) << "something was made in the home folder";
+        EXPECT_FALSE(run.stderrText.contains(QLatin1String("QStandardPaths")))
+            << run.stderrText.toStdString();
+        if (c.runtime == Runtime::Missing) {
+            EXPECT_FALSE(QFileInfo::exists(runtime));
+        }
+        if (c.runtime == Runtime::NotPrivate) {
+            struct stat st {};
+            ASSERT_EQ(stat(QFile::encodeName(runtime), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0755u) << "the folder's mode was changed";
+        }
     }
 }
 
