@@ -8,6 +8,7 @@
 
 namespace quillmoor {
 
+class FixedFrame;
 class SpeechBubble;
 class frmMain;
 
@@ -21,7 +22,8 @@ class frmStart : public QWidget {
     explicit frmStart(const QString& programDir);
     ~frmStart() override;
 
-    // Shows the window centred on the screen.
+    // Shows the window centred on the screen; on the native Wayland platform in a frame of its own
+    // where the desktop puts it.
     void Show();
     // Empty when every picture was read; else the sentence for the player.
     const QString& LoadError() const { return loadError_; }
@@ -40,6 +42,8 @@ class frmStart : public QWidget {
     QString programDir_;
     QString loadError_;
     SpeechBubble* bubble_ = nullptr;
+    // The frame the window is shown in on the native Wayland platform, else null.
+    FixedFrame* frame_ = nullptr;
     std::unique_ptr<frmMain> main_;
 };
 

@@ -1,12 +1,18 @@
 // Quillmoor: opens the title window; a double-click on it starts the game.
 #include <QApplication>
+#include <cstdio>
 
 #include "fatal_error.h"
 #include "frm_start.h"
+#include "platform.h"
 #include "process_setup.h"
 #include "test_script.h"
 
 int main(int argc, char* argv[]) {
+    if (const QString problem = quillmoor::ChoosePlatform(); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
+        return 1;
+    }
     quillmoor::SetUpProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmoor"));

@@ -73,6 +73,13 @@ bool IsRuntimeFolderWarning(const QString& message) {
 // Qt's attempts fails without a trace, and the game has no runtime folder, which it never needs.
 void UsePrivateRuntimeFolder() {
     if (!IsPrivateFolder(std::getenv("XDG_RUNTIME_DIR"))) {
+        // A Wayland compositor's socket named within the old folder keeps its whole path.
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (old != nullptr && old[0] != '\0' && wayland != nullptr && wayland[0] != '\0' &&
+            wayland[0] != '/') {
+            setenv("WAYLAND_DISPLAY", (std::string(old) + "/" + wayland).c_str(), 1);
+        }
         const std::string run = "/run/user/" + std::to_string(geteuid());
         const char* home = std::getenv("HOME");
         bool found = false;

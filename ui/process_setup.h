@@ -4,11 +4,12 @@
 
 namespace quillmoor {
 
-// Call first thing in main, before the QApplication exists.
-//  - Qt looks up a runtime folder at start and makes one in the temporary folder when
-//    XDG_RUNTIME_DIR names no private folder of this user. If it does not, the program's own
-//    environment gets the first private one of /run/user/<uid> and the home folder; nothing is
-//    made. Without either Qt still makes its folder.
+// Call in main before the QApplication exists, once the platform is chosen (ChoosePlatform).
+//  - Qt looks into its runtime folder at start and makes or mends it when XDG_RUNTIME_DIR names
+//    no private folder of this user, else it makes one in the temporary folder. So the program's
+//    own environment names the first private one of the folder named, /run/user/<uid> and the
+//    home folder, or else /dev/null, where every attempt of Qt's fails and nothing is made. With
+//    no session bus, D-Bus is kept from starting one.
 //  - Qt's drawing hands large fills to a pool of threads and waits for them; a thread that cannot
 //    be started leaves it waiting for ever. So the pool gets one thread, started here and kept for
 //    the whole game, and no thread is started later.

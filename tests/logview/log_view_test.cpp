@@ -5,14 +5,29 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
+#include <QImage>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThread>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
 
 #include <vector>
 
 #include "log_view.h"
+
+// Failures show the text, not its bytes.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.left(200).toStdString() << (text.size() > 200 ? "...\"" : "\"");
+}
+QT_END_NAMESPACE
 
 namespace {
 
@@ -87,6 +102,19 @@ std::vector<QString> GameMessages() {
     return messages;
 }
 
+// The log with its ways in opened up to the test, and a count of the times it was asked for the
+// selection as data: apart from copying, only a drag asks for that.
+class OpenLog : public quillmoor::LogView {
+  public:
+    using LogView::canInsertFromMimeData;
+    using LogView::insertFromMimeData;
+    QMimeData* createMimeDataFromSelection() const override {
+        ++asked;
+        return LogView::createMimeDataFromSelection();
+    }
+    mutable int asked = 0;
+};
+
 class LogViewTest : public testing::Test {
   protected:
     void SetUp() override { ::SetUp(log_); }
@@ -130,7 +158,7 @@ class LogViewTest : public testing::Test {
         return QApplication::clipboard()->text();
     }
 
-    quillmoor::LogView log_;
+    OpenLog log_;
 };
 
 TEST_F(LogViewTest, HoldsTheRunningTextAndWrapsItAsOneParagraph) {
@@ -316,6 +344,226 @@ TEST_F(LogViewTest, ANewWidthWrapsTheLogAnew) {
     EXPECT_EQ(VisualLines(log_), ReferenceLines(all, QSize(300, 217)));
     log_.AppendLog(kLocked);
     EXPECT_EQ(VisualLines(log_), ReferenceLines(all + kLocked, QSize(300, 217)));
+}
+
+// The lines a box shows at its end: the last `count` of `lines`.
+std::vector<QString> Last(const std::vector<QString>& lines, size_t count) {
+    return {lines.end() - static_cast<std::ptrdiff_t>(std::min(count, lines.size())), lines.end()};
+}
+
+TEST_F(LogViewTest, ALongLogDropsItsOldestLinesWholeAndShowsTheRestAsBefore) {
+    const qsizetype keep = 3000;
+    log_.SetKeepAtLeast(keep);
+    QString all = kOpening;
+    log_.SetLog(kOpening);
+    std::vector<QString> messages = GameMessages();
+    messages.insert(messages.end(), 200, kLocked);
+    qsizetype shortest = -1;
+    for (const QString& message : messages) {
+        log_.AppendLog(message);
+        all += message;
+        const qsizetype held = log_.Text().size();
+        if (all.size() > keep) shortest = shortest < 0 ? held : std::min(shortest, held);
+        ASSERT_LE(held, keep + keep / 4 + message.size());
+    }
+    QApplication::processEvents();
+    EXPECT_GE(shortest, keep);  // never less than the newest `keep` characters
+    // What stays is the newest text, beginning at the start of a line the whole log showed, and
+    // it shows as those last lines did.
+    const QString held = log_.Text();
+    ASSERT_TRUE(all.endsWith(held));
+    const std::vector<QString> lines = VisualLines(log_);
+    EXPECT_EQ(lines, Last(ReferenceLines(all), lines.size()));
+    EXPECT_EQ(lines, ReferenceLines(held));
+    // The view still follows the new text.
+    EXPECT_EQ(log_.verticalScrollBar()->value(), log_.verticalScrollBar()->maximum());
+    EXPECT_EQ(Copied(0, held.size()), held);
+
+    // A line break the player typed survives until its line is the oldest; a long text set at
+    // once keeps its end.
+    PutCaret(held.size() - 10);
+    QTest::keyClick(&log_, Qt::Key_Return);
+    for (int i = 0; i < 20; ++i)
+        log_.AppendLog(kLocked);
+    const QString typed = held.left(held.size() - 10) + "\n" + held.right(10) + Repeat(kLocked, 20);
+    EXPECT_TRUE(typed.endsWith(log_.Text()));
+    EXPECT_TRUE(log_.Text().contains(u'\n'));
+    const QString big = Repeat(kMystic, 100);
+    log_.SetLog(big);
+    EXPECT_TRUE(big.endsWith(log_.Text()));
+    EXPECT_GE(log_.Text().size(), keep);
+    EXPECT_EQ(VisualLines(log_), Last(ReferenceLines(big), VisualLines(log_).size()));
+}
+
+// What may be on the clipboard when the player pastes, and what the log then gains.
+struct Clip {
+    const char* name;
+    std::function<QMimeData*()> make;  // nullptr: the clipboard is cleared
+    QString gained;
+};
+
+std::vector<Clip> Clips() {
+    const QString big = Repeat(kLocked + " ", 1000000 / (kLocked.size() + 1) + 1).left(1000000);
+    auto text = [](const QString& t) {
+        return [t] {
+            auto* data = new QMimeData;
+            data->setText(t);
+            return data;
+        };
+    };
+    return {
+        {"nothing at all", nullptr, ""},
+        {"data with no format", [] { return new QMimeData; }, ""},
+        {"empty text", text(""), ""},
+        {"one character", text("x"), "x"},
+        {"line breaks", text("one\ntwo\r\nthree\rfour"), "one\ntwo\nthree\nfour"},
+        {"a megabyte", text(big), big},
+        {"rich text only",
+         [] {
+             auto* data = new QMimeData;
+             data->setHtml("<p><b>Bold</b> knight</p>");
+             return data;
+         },
+         "Bold knight"},
+        {"rich text with its plain text",
+         [] {
+             auto* data = new QMimeData;
+             data->setHtml("<i>ignored</i>");
+             data->setText("plain");
+             return data;
+         },
+         "plain"},
+        {"an image only",
+         [] {
+             auto* data = new QMimeData;
+             data->setImageData(QImage(8, 8, QImage::Format_RGB32));
+             return data;
+         },
+         ""},
+    };
+}
+
+void SetClipboard(const Clip& clip, QClipboard::Mode mode) {
+    if (clip.make) {
+        QApplication::clipboard()->setMimeData(clip.make(), mode);
+    } else {
+        QApplication::clipboard()->clear(mode);
+    }
+}
+
+TEST_F(LogViewTest, PastingWhateverIsOnTheClipboardInsertsItsTextOrNothing) {
+    const struct {
+        const char* name;
+        std::function<void(OpenLog&)> paste;
+    } ways[] = {
+        {"Ctrl+V", [](OpenLog& log) { QTest::keyClick(&log, Qt::Key_V, Qt::ControlModifier); }},
+        {"Shift+Insert",
+         [](OpenLog& log) { QTest::keyClick(&log, Qt::Key_Insert, Qt::ShiftModifier); }},
+        {"middle click",
+         [](OpenLog& log) {
+             QTest::mouseClick(log.viewport(), Qt::MiddleButton, {}, log.cursorRect().center());
+         }},
+    };
+    for (const Clip& clip : Clips()) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(clip.name) + ", " + way.name);
+            const QString all = Play(GameMessages());
+            const bool middle = std::string(way.name) == "middle click";
+            if (middle && !QApplication::clipboard()->supportsSelection()) continue;
+            SetClipboard(clip, middle ? QClipboard::Selection : QClipboard::Clipboard);
+            const int at = all.size() / 2;
+            PutCaret(at);
+            way.paste(log_);
+            QApplication::processEvents();
+            const QString expected = all.left(at) + clip.gained + all.mid(at);
+            ASSERT_EQ(log_.Text(), expected);
+            // The game writes on behind it, in the same short stretches.
+            log_.AppendLog(kLocked);
+            EXPECT_EQ(log_.Text(), expected + kLocked);
+            int longest = 0;
+            for (QTextBlock b = log_.document()->firstBlock(); b.isValid(); b = b.next())
+                longest = std::max(longest, b.length());
+            EXPECT_LT(longest, 1000);
+            if (clip.gained.size() < 1000) {
+                EXPECT_EQ(VisualLines(log_), ReferenceLines(expected + kLocked));
+            }
+        }
+    }
+}
+
+TEST_F(LogViewTest, DroppedOrHandedDataInsertsItsTextOrNothing) {
+    log_.SetKeepAtLeast(4 << 20);  // two megabytes go in here; none of the old text is dropped
+    EXPECT_FALSE(log_.canInsertFromMimeData(nullptr));
+    log_.insertFromMimeData(nullptr);
+    for (const Clip& clip : Clips()) {
+        SCOPED_TRACE(clip.name);
+        const QString all = Play(GameMessages());
+        std::unique_ptr<QMimeData> data(clip.make ? clip.make() : new QMimeData);
+        EXPECT_EQ(log_.canInsertFromMimeData(data.get()), !clip.gained.isEmpty());
+
+        // Handed over directly, at the caret.
+        PutCaret(5);
+        log_.insertFromMimeData(data.get());
+        ASSERT_EQ(log_.Text(), all.left(5) + clip.gained + all.mid(5));
+
+        // Dropped onto the start of the log from another program.
+        const QString before = log_.Text();
+        log_.verticalScrollBar()->setValue(0);
+        QApplication::processEvents();
+        const QPoint start = log_.cursorRect(QTextCursor(log_.document())).center();
+        QDragEnterEvent enter(start, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(log_.viewport(), &enter);
+        QDragMoveEvent move(start, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(log_.viewport(), &move);
+        QDropEvent drop(start, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(log_.viewport(), &drop);
+        QApplication::processEvents();
+        EXPECT_EQ(log_.Text(), clip.gained + before);
+    }
+}
+
+// Presses on the selected text and leaves the log with the button held, quickly or slowly, the
+// way a player flicks the mouse. A drag would wait for a release that already came (under X it
+// never ends): a watchdog ends any drag that runs, and the test fails on it.
+TEST_F(LogViewTest, PressingOnTheSelectionNeverStartsADrag) {
+    const QString all = Play(GameMessages());
+    for (const int pause : {0, 20, 150}) {
+        SCOPED_TRACE(pause);
+        log_.verticalScrollBar()->setValue(0);
+        QApplication::processEvents();
+        QTextCursor select(log_.document());
+        select.setPosition(2);
+        select.setPosition(60, QTextCursor::KeepAnchor);
+        log_.setTextCursor(select);
+        QTextCursor inside(log_.document());
+        inside.setPosition(20);
+        const QPoint press = log_.cursorRect(inside).center();
+        const QPoint outside = press + QPoint(0, log_.height() + 40);
+        log_.asked = 0;
+        bool dragged = false;
+        QTimer watchdog;
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            if (QThread::currentThread()->loopLevel() > 0) {
+                dragged = true;
+                QDrag::cancel();
+            }
+        });
+        watchdog.start(50);
+        QTest::mousePress(log_.viewport(), Qt::LeftButton, {}, press);
+        QTest::mouseMove(log_.viewport(), press + QPoint(30, 5), pause);
+        QTest::mouseMove(log_.viewport(), outside, pause);
+        QTest::mouseRelease(log_.viewport(), Qt::LeftButton, {}, outside);
+        QTest::qWait(60);
+        watchdog.stop();
+        EXPECT_FALSE(dragged);
+        EXPECT_EQ(log_.asked, 0);
+        EXPECT_EQ(log_.Text(), all);
+        // The press began a new selection where it was; the keys go on working.
+        QTest::keyClick(&log_, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(&log_, "!");
+        EXPECT_EQ(log_.Text(), all + "!");
+        Play(GameMessages());
+    }
 }
 
 }  // namespace

@@ -64,12 +64,17 @@ std::optional<std::string> WriteWhole(const QString& file, const QByteArray& byt
     return std::nullopt;
 }
 
-QByteArray TilesetXml(const QDir& besideMap, const QDir& tilesDir) {
-    QByteArray bytes;
-    QXmlStreamWriter xml(&bytes);
+// Both files are written the way Tiled writes its own: indented by one space.
+void BeginDocument(QXmlStreamWriter& xml) {
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(1);
     xml.writeStartDocument();
+}
+
+QByteArray TilesetXml(const QDir& besideMap, const QDir& tilesDir) {
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    BeginDocument(xml);
     xml.writeStartElement("tileset");
     xml.writeAttribute("version", "1.8");
     xml.writeAttribute("name", "quillmoor");
@@ -112,9 +117,7 @@ QByteArray MapXml(const WorldGrid& World) {
     }
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(1);
-    xml.writeStartDocument();
+    BeginDocument(xml);
     xml.writeStartElement("map");
     xml.writeAttribute("version", "1.8");
     xml.writeAttribute("orientation", "orthogonal");

@@ -3,8 +3,10 @@
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -47,6 +49,48 @@ void SetBits(QTextBlock block, bool next, bool previous) {
 // near.
 bool BeginsAfterSpace(const QString& text, int at) {
     return at > 0 && (text.at(at - 1) == u' ' || text.at(at - 1) == u'\t');
+}
+
+// The text a paste or drop brings: its plain text, else the text of its rich text, else none.
+// Line and paragraph separators become the line breaks they stand for.
+QString TextOf(const QMimeData* source) {
+    if (!source) return {};
+    QString text;
+    if (source->hasText()) {
+        text = source->text();
+    } else if (source->hasHtml()) {
+        text = QTextDocumentFragment::fromHtml(source->html()).toPlainText();
+    }
+    text.replace(QChar::LineSeparator, u'\n');
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
+
+// Splits text into pieces of about kChunk characters, never between the halves of a surrogate
+// pair or of a "\r\n", and hands each to `put`.
+template <typename Put>
+void InPieces(const QString& text, Put put) {
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = std::min(text.size(), at + kChunk);
+        if (end < text.size() && (text.at(end - 1).isHighSurrogate() ||
+                                  (text.at(end - 1) == u'\r' && text.at(end) == u'\n'))) {
+            ++end;
+        }
+        put(text.mid(at, end - at));
+        at = end;
+    }
+}
+
+// A cursor on `position` that only marks a place. Putting a cursor anywhere works out the caret's
+// x on the screen, which shapes the block's text and leaves the shaped text with the block for
+// good (several kilobytes a block, more than the text itself); inside an edit nothing is worked
+// out.
+QTextCursor MarkAt(QTextDocument* doc, int position) {
+    QTextCursor mark(doc);
+    mark.beginEditBlock();
+    mark.setPosition(position);
+    mark.endEditBlock();
+    return mark;
 }
 
 class Guard {
@@ -103,6 +147,11 @@ void LogView::SetLog(const QString& text) {
     ScrollToLine(verticalScrollBar()->maximum());
 }
 
+void LogView::SetKeepAtLeast(qsizetype characters) {
+    keep_ = std::max<qsizetype>(characters, 1);
+    DropOldest();
+}
+
 QString LogView::Text() const {
     QString out;
     out.reserve(document()->characterCount());
@@ -131,9 +180,34 @@ QMimeData* LogView::createMimeDataFromSelection() const {
     return data;
 }
 
+bool LogView::canInsertFromMimeData(const QMimeData* source) const {
+    return !TextOf(source).isEmpty();
+}
+
+// Every paste, middle-click and drop ends here. The text box's own handling of pasted data is not
+// used: it fails on data with no format at all (an empty clipboard).
 void LogView::insertFromMimeData(const QMimeData* source) {
-    QPlainTextEdit::insertFromMimeData(source);
+    const QString text = TextOf(source);
+    if (text.isEmpty()) return;
+    // The caret is at the insertion point, so it moves on behind the text by itself.
+    textCursor().insertText(text);
     if (FlushEdits()) ensureCursorVisible();
+}
+
+// A press on the selected text would start dragging it once the mouse moves, and such a drag can
+// begin after the button is already up and then never end. Nothing is dragged out of the log: the
+// press lets go of the selection first and so begins a new one, as a press anywhere else does.
+void LogView::mousePressEvent(QMouseEvent* event) {
+    QTextCursor cursor = textCursor();
+    if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier) &&
+        cursor.hasSelection()) {
+        const int at = cursorForPosition(event->position().toPoint()).position();
+        if (at >= cursor.selectionStart() && at <= cursor.selectionEnd()) {
+            cursor.setPosition(at);
+            setTextCursor(cursor);
+        }
+    }
+    QPlainTextEdit::mousePressEvent(event);
 }
 
 void LogView::keyPressEvent(QKeyEvent* event) {
@@ -166,9 +240,20 @@ void LogView::inputMethodEvent(QInputMethodEvent* event) {
     if (FlushEdits()) ensureCursorVisible();
 }
 
+// A drop is handled here rather than by the text box, which inserts inside an edit of its own
+// where nothing can be laid out yet. Only text from other programs is dropped (none is dragged
+// out of the log), so it is always a copy.
 void LogView::dropEvent(QDropEvent* event) {
-    QPlainTextEdit::dropEvent(event);
-    if (FlushEdits()) ensureCursorVisible();
+    QDragLeaveEvent leave;
+    QPlainTextEdit::dragLeaveEvent(&leave);  // takes the drop marker away
+    if (!canInsertFromMimeData(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    setTextCursor(cursorForPosition(event->position().toPoint()));
+    insertFromMimeData(event->mimeData());
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 void LogView::resizeEvent(QResizeEvent* event) {
@@ -219,14 +304,12 @@ void LogView::MarkEdited(int position, int added) {
     QTextDocument* doc = document();
     if (!edited_) {
         edited_ = true;
-        editFrom_ = QTextCursor(doc);
-        editFrom_.setPosition(from);
-        editTo_ = QTextCursor(doc);
-        editTo_.setPosition(to);
+        editFrom_ = MarkAt(doc, from);
+        editTo_ = MarkAt(doc, to);
         return;
     }
-    if (from < editFrom_.position()) editFrom_.setPosition(from);
-    if (to > editTo_.position()) editTo_.setPosition(to);
+    if (from < editFrom_.position()) editFrom_ = MarkAt(doc, from);
+    if (to > editTo_.position()) editTo_ = MarkAt(doc, to);
 }
 
 bool LogView::FlushEdits() {
@@ -238,6 +321,7 @@ bool LogView::FlushEdits() {
     editTo_ = QTextCursor();
     const QTextCursor top = TopMark();
     Reflow(from, std::max(from, to));
+    DropOldest();
     ShowAtTop(top);
     return true;
 }
@@ -245,23 +329,43 @@ bool LogView::FlushEdits() {
 void LogView::InsertAtEnd(const QString& text) {
     Guard guard(internal_);
     QTextDocument* doc = document();
-    for (qsizetype at = 0; at < text.size();) {
-        qsizetype end = std::min(text.size(), at + kChunk);
-        // Never part a surrogate pair or a "\r\n" between two pieces.
-        if (end < text.size() && (text.at(end - 1).isHighSurrogate() ||
-                                  (text.at(end - 1) == u'\r' && text.at(end) == u'\n'))) {
-            ++end;
-        }
+    InPieces(text, [&](const QString& piece) {
         QTextCursor cursor(doc);
         cursor.movePosition(QTextCursor::End);
         const int position = cursor.position();
-        cursor.insertText(text.mid(at, end - at));
+        cursor.insertText(piece);
         FixBreaks(position, cursor.position() - position);
         for (QTextBlock block = doc->findBlock(position); block.isValid(); block = block.next()) {
             block = SplitLong(block);
         }
-        at = end;
+        DropOldest();
+    });
+}
+
+// Every block begins a shown line (at a cut of ours or a line break of the log), so dropping
+// whole blocks from the front drops whole lines, and the lines after them wrap as before. A block
+// holds at most one character (its break) that is not text of the log, so counting characters
+// less blocks never counts more text than there is.
+void LogView::DropOldest() {
+    QTextDocument* doc = document();
+    const qsizetype held = doc->characterCount() - doc->blockCount();
+    if (held <= keep_ + keep_ / 4) return;
+    qsizetype left = held;
+    QTextBlock block = doc->firstBlock();
+    while (block.next().isValid() && left - (block.length() - 1) >= keep_) {
+        left -= block.length() - 1;
+        block = block.next();
     }
+    if (block == doc->firstBlock()) return;
+    Guard guard(internal_);
+    QTextCursor cut(doc);
+    cut.beginEditBlock();
+    cut.setPosition(0);
+    cut.setPosition(block.position(), QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    cut.endEditBlock();
+    SetBits(doc->firstBlock(), JoinsNext(doc->firstBlock()), false);
+    Laid(doc->firstBlock());  // the edit forgot its line count; the scroll bar needs it exact
 }
 
 // Lays the player's edited stretch out again as the running text would be: the edit may pull
@@ -270,23 +374,26 @@ void LogView::InsertAtEnd(const QString& text) {
 void LogView::Reflow(int from, int to) {
     Guard guard(internal_);
     QTextDocument* doc = document();
-    QTextCursor endMark(doc);
-    endMark.setPosition(to);
+    const QTextCursor endMark = MarkAt(doc, to);
     QTextBlock block = doc->findBlock(from);
     if (JoinsPrevious(block)) block = block.previous();
     while (block.isValid()) {
-        while (JoinsNext(block) && block.next().position() <= endMark.position()) {
-            block = JoinNext(block);
-        }
+        // Each stretch is joined to the one after it; the lines of the joined stretch are right,
+        // so all but its last piece are cut off again before the next join, which keeps each
+        // join short however far the edit moves words on.
         while (JoinsNext(block)) {
+            const bool inside = block.next().position() <= endMark.position();
             const int seam = block.length() - 1;
             block = JoinNext(block);
-            QTextLayout* layout = Laid(block);
-            bool lineStart = false;
-            for (int i = 0; i < layout->lineCount() && !lineStart; ++i) {
-                lineStart = layout->lineAt(i).textStart() == seam;
+            if (!inside) {
+                QTextLayout* layout = Laid(block);
+                bool lineStart = false;
+                for (int i = 0; i < layout->lineCount() && !lineStart; ++i) {
+                    lineStart = layout->lineAt(i).textStart() == seam;
+                }
+                if (lineStart) break;
             }
-            if (lineStart) break;
+            block = SplitLong(block);
         }
         block = SplitLong(block);
         block = block.next();
@@ -376,8 +483,7 @@ QTextBlock LogView::JoinNext(const QTextBlock& block) {
     const int position = block.position();
     const bool previous = JoinsPrevious(block);
     const bool next = JoinsNext(block.next());
-    QTextCursor cursor(document());
-    cursor.setPosition(position + block.length() - 1);
+    QTextCursor cursor = MarkAt(document(), position + block.length() - 1);
     cursor.deleteChar();
     QTextBlock joined = document()->findBlock(position);
     SetBits(joined, next, previous);
@@ -398,16 +504,14 @@ bool LogView::AtBottom() const {
 // character through our cuts and joins.
 QTextCursor LogView::TopMark() const {
     const QTextBlock top = firstVisibleBlock();
-    QTextCursor mark(document());
-    if (!top.isValid()) return mark;
+    if (!top.isValid()) return QTextCursor(document());
     int position = top.position();
     const int line = verticalScrollBar()->value() - top.firstLineNumber();
     const QTextLayout* layout = top.layout();
     if (layout && line > 0 && line < layout->lineCount()) {
         position += layout->lineAt(line).textStart();
     }
-    mark.setPosition(position);
-    return mark;
+    return MarkAt(document(), position);
 }
 
 void LogView::ShowAtTop(const QTextCursor& mark) {

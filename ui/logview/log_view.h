@@ -14,6 +14,14 @@
 // selection stay on the characters they were on; a caret at the very end of the log stays at the
 // end and so moves on with the new text. Undo is off: the log is not a document the player
 // writes, and an undo history would keep every message ever appended.
+//
+// The log keeps at least the newest KeepAtLeast() characters (1 MiB by default, about 20,000 of
+// the game's messages). Once it holds a quarter more than that, the oldest lines are dropped,
+// whole lines as they are shown, down to just above that size; what stays wraps as before.
+//
+// Pasting or dropping puts in the text of what is pasted (the plain text of rich text; nothing for
+// an image or an empty clipboard). Selected text cannot be dragged out of the log: a press on the
+// selection starts a new selection there, as anywhere else.
 #pragma once
 
 #include <QFont>
@@ -41,9 +49,15 @@ class LogView : public QPlainTextEdit {
     // breaks). Line breaks come back as "\n".
     QString Text() const;
 
+    static constexpr qsizetype kKeepAtLeast = qsizetype{1} << 20;
+    qsizetype KeepAtLeast() const { return keep_; }
+    void SetKeepAtLeast(qsizetype characters);
+
   protected:
     QMimeData* createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -56,6 +70,7 @@ class LogView : public QPlainTextEdit {
     void MarkEdited(int position, int added);
     bool FlushEdits();
     void InsertAtEnd(const QString& text);
+    void DropOldest();
     void Reflow(int from, int to);
     void CheckWrap();
     void RewrapAll();
@@ -74,6 +89,7 @@ class LogView : public QPlainTextEdit {
     QTextCursor editTo_;
     qreal wrapWidth_ = -1;  // the width and font the cuts were made for
     QFont wrapFont_;
+    qsizetype keep_ = kKeepAtLeast;
 };
 
 }  // namespace quillmoor
