@@ -279,8 +279,9 @@ one_action() {
             [ "$ww" = 559 ] || return 0
             pick 5
             say_input "talk upwards (Space held 0.$((R + 3)) s)"
-            x mousemove $((wx + 276)) $((wy + 140)) click 1 key Up keydown space sleep "0.$((R + 3))" \
-                keyup space ;;
+            # Up is held past a movement tick, which turns him.
+            x mousemove $((wx + 276)) $((wy + 140)) click 1 keydown Up sleep 0.25 keyup Up \
+                keydown space sleep "0.$((R + 3))" keyup space ;;
         *)
             say_input "move to $px,$py"
             x mousemove "$px" "$py" ;;
