@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -52,6 +53,9 @@ PixelPicture* NewImage(const QString& name, const QImage& picture, const QRect& 
 }  // namespace
 
 frmStart::frmStart(const QString& programDir)
+    : frmStart(QFile::encodeName(programDir).toStdString()) {}
+
+frmStart::frmStart(const std::string& programDir)
     // A dialog rather than a tool window: desktops place a tool window where they like, and on
     // X11 the title window asks itself to be kept out of the task bar.
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

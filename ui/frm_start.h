@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <string>
 
 namespace quillmoor {
 
@@ -18,7 +19,9 @@ class frmStart : public QWidget {
     static constexpr int kClientWidth = 405;
     static constexpr int kClientHeight = 399;
 
-    // `programDir` is handed to the main window, which reads the rooms from it.
+    // `programDir` is handed to the main window, which reads the rooms from it: the folder's name
+    // as the system's bytes, or as text (for names that are valid in the system's encoding).
+    explicit frmStart(const std::string& programDir);
     explicit frmStart(const QString& programDir);
     ~frmStart() override;
 
@@ -39,7 +42,7 @@ class frmStart : public QWidget {
     // The main window first, with the game started; then this window goes, for good.
     void StartGame();
 
-    QString programDir_;
+    std::string programDir_;
     QString loadError_;
     SpeechBubble* bubble_ = nullptr;
     // The frame the window is shown in on the native Wayland platform, else null.

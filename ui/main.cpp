@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "fatal_error.h"
+#include "files.h"
 #include "frm_start.h"
 #include "platform.h"
 #include "process_setup.h"
@@ -19,8 +20,16 @@ int main(int argc, char* argv[]) {
     // Only the title window and the main window end the program, each in its own way.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The rooms lie beside the program, wherever it is started from.
-    quillmoor::frmStart start(QCoreApplication::applicationDirPath());
+    // The rooms lie beside the program, wherever it is started from: the folder of the real
+    // executable, its name taken as the system's bytes.
+    std::string why;
+    const std::optional<std::string> folder = quillmoor::ProgramFolder(why);
+    if (!folder) {
+        quillmoor::ShowFatalError(nullptr, "The folder of the quillmoor program cannot be found (" +
+                                               why + "), so its world files cannot be read.");
+        return 1;
+    }
+    quillmoor::frmStart start(*folder);
     if (!start.LoadError().isEmpty()) {
         quillmoor::ShowFatalError(nullptr, start.LoadError());
         return 1;

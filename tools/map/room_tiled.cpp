@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "files.h"
 #include "tiles.h"
 
 namespace quillmoor::map {
@@ -392,12 +393,14 @@ std::optional<std::string> ExportRoom(const WorldGrid& World, const std::string&
 }
 
 std::optional<std::string> ImportRoom(const std::string& tmxFile, WorldGrid& World) {
-    QFile file(PathOf(tmxFile));
-    const QFileInfo info(file);
-    if (info.isDir()) return tmxFile + ": it is a folder, not a file";
-    // A pipe or a device would block the open or never end; a map is a plain file.
-    if (info.exists() && !info.isFile()) return tmxFile + ": it is not a regular file";
-    if (!file.open(QIODevice::ReadOnly))
+    // A pipe or a device would block the open or never end; a map is a plain file, checked as the
+    // game checks its rooms.
+    const OpenedFile opened = OpenRegularFile(tmxFile);
+    if (!opened.notRegular.empty())
+        return tmxFile + ": it is not a regular file but " + opened.notRegular;
+    if (opened.fd < 0) return tmxFile + ": cannot be opened: " + opened.openError;
+    QFile file;
+    if (!file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return tmxFile + ": cannot be opened: " + file.errorString().toStdString();
     QXmlStreamReader xml(&file);
     const MapRead read = ReadMap(xml);
