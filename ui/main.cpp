@@ -6,6 +6,7 @@
 #include "files.h"
 #include "frm_start.h"
 #include "platform.h"
+#include "process_setup.h"
 #include "test_script.h"
 
 int main(int argc, char* argv[]) {
@@ -13,6 +14,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
         return 1;
     }
+    quillmoor::SetUpProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmoor"));
     // Only the title window and the main window end the program, each in its own way.

@@ -26,6 +26,8 @@ class picMain : public QFrame {
     // Where the key events go: virtual key codes, without the shift state.
     std::function<void(int)> onKeyDown;
     std::function<void(int)> onKeyUp;
+    // The view lost the keyboard focus: a key released elsewhere never comes back here as a key-up.
+    std::function<void()> onFocusLost;
 
     // Paints `frame` into the back buffer with pictures from `pics`, then presents it once.
     void DrawMapView(const MapFrame& frame, const frmPics& pics);
@@ -41,6 +43,7 @@ class picMain : public QFrame {
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     QImage backBuffer_;
