@@ -30,6 +30,7 @@ frmMain::frmMain(const std::string& programDir, QWidget* parent)
     picMain_->setGeometry(0, 8, 553, 265);
     picMain_->onKeyDown = [this](int code) { game_.KeyDown(code); };
     picMain_->onKeyUp = [this](int code) { game_.KeyUp(code); };
+    picMain_->onFocusLost = [this] { game_.FocusLost(); };
 
     txtMain_ = new LogView(this);
     txtMain_->setObjectName(QStringLiteral("txtMain"));

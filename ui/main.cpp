@@ -7,22 +7,20 @@
 #include "first_paint.h"
 #include "frm_start.h"
 #include "platform.h"
+#include "process_setup.h"
 #include "test_script.h"
-#include "warm_start.h"
 
 int main(int argc, char* argv[]) {
     if (const QString problem = quillmoor::ChoosePlatform(); !problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
         return 1;
     }
-    // From here on nothing changes the environment while the font configuration is read.
-    quillmoor::WarmStart warmStart;
+    quillmoor::SetUpProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmoor"));
     // Only the title window and the main window end the program, each in its own way.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    warmStart.Wait();
     // The rooms lie beside the program, wherever it is started from: the folder of the real
     // executable, its name taken as the system's bytes.
     std::string why;

@@ -141,4 +141,11 @@ void picMain::keyReleaseEvent(QKeyEvent* event) {
     if (!event->isAutoRepeat() && onKeyUp) onKeyUp(code);
 }
 
+// Whether the focus goes to the log, the fight window or another program, the keys held now are
+// let go: their key-up would go there.
+void picMain::focusOutEvent(QFocusEvent* event) {
+    QFrame::focusOutEvent(event);
+    if (onFocusLost) onFocusLost();
+}
+
 }  // namespace quillmoor

@@ -32,6 +32,8 @@ class picMain : public QFrame {
     // Where the key events go: virtual key codes, without the shift state.
     std::function<void(int)> onKeyDown;
     std::function<void(int)> onKeyUp;
+    // The view lost the keyboard focus: a key released elsewhere never comes back here as a key-up.
+    std::function<void()> onFocusLost;
 
     // Paints `frame` with pictures from `pics` and shows it at once: it has gone to the window
     // system before this returns. Only the squares that differ from the frame shown are painted;
@@ -53,6 +55,7 @@ class picMain : public QFrame {
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     std::optional<MapFrame> shown_;  // none until the first tick

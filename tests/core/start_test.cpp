@@ -124,6 +124,28 @@ TEST_F(StartTest, OtherKeysChangeNothing) {
     EXPECT_EQ(host.ends, 0);
 }
 
+// A key released while another window has the focus never comes back as a key-up, so the focus
+// loss lets go of every key, and only the keys: the knight stands still at the next ticks.
+TEST_F(StartTest, FocusLossReleasesEveryHeldKeyAndNothingElse) {
+    StartGame();
+    for (int code : {key::Left, key::Up, key::Right, key::Down, key::Space})
+        game.KeyDown(code);
+    MainState want = m;
+    want.HoldLeft = want.HoldUp = want.HoldRight = want.HoldDown = want.HoldSpace = 0;
+    game.FocusLost();
+    EXPECT_TRUE(Tie(m) == Tie(want));
+    game.FocusLost();  // a second loss before the focus came back
+    EXPECT_TRUE(Tie(m) == Tie(want));
+    game.MovementTick();
+    game.StoryTick();
+    EXPECT_EQ(m.PlayerX, want.PlayerX);
+    EXPECT_EQ(m.PlayerY, want.PlayerY);
+    EXPECT_TRUE(host.appends.empty());
+
+    game.KeyDown(key::Right);  // the focus is back and the key pressed anew
+    EXPECT_EQ(m.HoldRight, -1);
+}
+
 class EndTest : public GameFixture, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(EndTest, EndsOnceAndNothingRunsAfterwards) {

@@ -1,11 +1,14 @@
 // The player's first seconds, in a real X server: the title window opens, a double-click on its
 // background starts the game, the map view shows the first frame of the shipped Room1.dat, and
-// Escape ends the program with status 0. QUILLMOOR_E2E_PROGRAM names another program to test
-// the same way, such as the installed /usr/games/quillmoor.
+// Escape ends the program with status 0. And a key held while another program takes the focus.
+// QUILLMOOR_E2E_PROGRAM names another program to test the same way, such as the installed
+// /usr/games/quillmoor.
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
+#include <vector>
 
 #include "x_display.h"
 
@@ -124,6 +127,111 @@ TEST(EndToEnd, TitleDoubleClickFirstFrameEscape) {
     ASSERT_TRUE(game.waitForFinished(10000)) << "Escape did not end the program";
     EXPECT_EQ(game.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(game.exitCode(), 0);
+}
+
+// The map view after each movement tick of a walk to the left from the start on the shipped
+// rooms, up to the tick after which the knight is blocked, composed from the pictures in assets/.
+std::vector<QImage> WalkLeftFrames() {
+    RecordingHost host;
+    Game game(host);
+    if (!game.Start(QUILLMOOR_BUILD_DIR)) return {};
+    game.KeyDown(key::Left);
+    auto pic = [](int k) {
+        return QImage(QStringLiteral(QUILLMOOR_ASSETS_DIR "/tiles/%1.bmp")
+                          .arg(k, 2, 10, QLatin1Char('0')))
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    std::vector<QImage> frames;
+    for (int tick = 0; tick < 30; ++tick) {
+        const size_t drawn = host.frames.size();
+        game.MovementTick();
+        if (host.frames.size() == drawn) continue;
+        frames.push_back(
+            ComposeByHand(host.frames.back(), pic, 0, QSize(kViewColumns * 32, kViewRows * 32)));
+        if (frames.size() > 1 && DifferentPixels(frames.back(), frames[frames.size() - 2]) == 0) {
+            frames.pop_back();  // blocked
+            break;
+        }
+    }
+    return frames;
+}
+
+// A key held on the map view while another program takes the keyboard focus is let go: its
+// key-up goes to that program, and the knight stands still on the screen until the player is back.
+TEST(EndToEnd, AKeyHeldWhileAnotherProgramTakesTheFocusIsLetGo) {
+    XServer x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb could not be started";
+    const QString& display = x.display();
+    auto xdotool = [&](const QStringList& args) {
+        return Tool(display, QStringLiteral("xdotool"), args);
+    };
+    QProcess other;
+    other.setProcessEnvironment(Environment(display));
+    other.start(QStringLiteral("xmessage"),
+                {QStringLiteral("-geometry"), QStringLiteral("+900+900"), QStringLiteral("other")});
+    ASSERT_TRUE(other.waitForStarted()) << "xmessage could not be started";
+    QString otherId;
+    for (QDeadlineTimer deadline(10000); otherId.isEmpty() && !deadline.hasExpired();) {
+        otherId = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--name"), QStringLiteral("^xmessage$")})
+                      .section(QLatin1Char('\n'), 0, 0);
+        if (otherId.isEmpty()) QThread::msleep(100);
+    }
+    ASSERT_FALSE(otherId.isEmpty()) << "the other program's window did not come up";
+
+    QProcess game;
+    game.setProcessEnvironment(Environment(display));
+    game.start(Program(), {});
+    ASSERT_TRUE(game.waitForStarted());
+    const auto title = FindWindow(display, QStringLiteral("Quillmoor"), QSize(405, 399));
+    ASSERT_TRUE(title) << "the title window did not come up";
+    const QPoint background = title->topLeft() + QPoint(16, 300);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(background.x()),
+             QString::number(background.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+             QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("60"),
+             QStringLiteral("1")});
+    const auto main = FindWindow(display, QStringLiteral("Quillmoor"), QSize(559, 501));
+    ASSERT_TRUE(main) << "the main window did not come up";
+    const QPoint onView = main->topLeft() + QPoint(276, 140);
+    const QRect view(main->topLeft() + QPoint(2, 10), QSize(kViewColumns * 32, kViewRows * 32));
+    const std::vector<QImage> walk = WalkLeftFrames();
+    ASSERT_GE(walk.size(), 5u) << "the walk to the left from the start is too short to tell";
+    QTemporaryDir shots;
+    auto viewNow = [&] {
+        const QString shot = shots.filePath(QStringLiteral("screen.png"));
+        Tool(display, QStringLiteral("import"),
+             {QStringLiteral("-display"), display, QStringLiteral("-window"),
+              QStringLiteral("root"), shot});
+        return QImage(shot).copy(view).convertToFormat(QImage::Format_RGB32);
+    };
+
+    // Left held on the view for a moment; the other program takes the focus and gets the key-up.
+    xdotool({QStringLiteral("mousemove"), QString::number(onView.x()), QString::number(onView.y()),
+             QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("keydown"),
+             QStringLiteral("Left"), QStringLiteral("sleep"), QStringLiteral("0.1"),
+             QStringLiteral("windowfocus"), QStringLiteral("--sync"), otherId,
+             QStringLiteral("keyup"), QStringLiteral("Left")});
+    // A second later the knight stands a step or two along his way, never at its end.
+    QThread::msleep(1000);
+    const QImage seen = viewNow();
+    size_t steps = walk.size();
+    for (size_t i = 0; i < walk.size(); ++i) {
+        if (DifferentPixels(seen, walk[i]) == 0) steps = i;
+    }
+    ASSERT_LT(steps, walk.size()) << "the view shows no frame of the walk to the left";
+    EXPECT_LE(steps, walk.size() - 3) << "the knight walked on to the end with no key held";
+    QThread::msleep(500);
+    EXPECT_EQ(DifferentPixels(viewNow(), seen), 0) << "the knight walked on with no key held";
+
+    // Back on the view, Escape still ends the game.
+    xdotool({QStringLiteral("mousemove"), QString::number(onView.x()), QString::number(onView.y()),
+             QStringLiteral("click"), QStringLiteral("1"), QStringLiteral("key"),
+             QStringLiteral("Escape")});
+    EXPECT_TRUE(game.waitForFinished(10000)) << "Escape did not end the program";
+    EXPECT_EQ(game.exitCode(), 0);
+    if (game.state() != QProcess::NotRunning) game.kill();
+    other.kill();
+    other.waitForFinished();
 }
 
 }  // namespace

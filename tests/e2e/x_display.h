@@ -18,34 +18,28 @@
 
 namespace quillmoor::testing {
 
-// An Xvfb of its own on the first free display number, stopped when the test is done; `options`
-// go to Xvfb as they are.
+// An Xvfb of its own on a free display number, which Xvfb picks and reports itself (so that two
+// tests starting at once never take the same one), stopped when the test is done; `options` go
+// to Xvfb as they are.
 class XServer {
   public:
     explicit XServer(const QString& screen = QStringLiteral("1280x1024x24"),
                      const QStringList& options = {}) {
-        for (int n = 90; n < 200; ++n) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-                QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) {
-                continue;
-            }
-            display_ = QStringLiteral(":%1").arg(n);
-            server_.start(QStringLiteral("Xvfb"),
-                          QStringList{display_, QStringLiteral("-screen"), QStringLiteral("0"),
-                                      screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")} +
-                              options);
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-            if (!server_.waitForStarted()) break;  // no Xvfb at all
-            QDeadlineTimer deadline(10000);
-            while (!deadline.hasExpired() && server_.state() == QProcess::Running &&
-                   !QFile::exists(socket)) {
-                server_.waitForFinished(100);
-            }
-            if (server_.state() == QProcess::Running && QFile::exists(socket)) return;
-            server_.kill();
-            server_.waitForFinished();
+        server_.start(QStringLiteral("Xvfb"),
+                      QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                  QStringLiteral("-screen"), QStringLiteral("0"), screen,
+                                  QStringLiteral("-nolisten"), QStringLiteral("tcp")} +
+                          options);
+        if (!server_.waitForStarted()) return;  // no Xvfb at all
+        QByteArray number;
+        QDeadlineTimer deadline(10000);
+        while (!number.endsWith('\n') && !deadline.hasExpired() &&
+               server_.state() == QProcess::Running) {
+            server_.waitForReadyRead(100);
+            number += server_.readAllStandardOutput();
         }
-        display_.clear();
+        if (number.endsWith('\n'))
+            display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
     }
     ~XServer() {
         server_.terminate();

@@ -2,7 +2,8 @@
 // window double-clicked, arrow keys and Space pressed on the map view and held across real ticks,
 // the fight window's buttons clicked, and a click on the view to take the keys back after a fight.
 // The player reads the map only to find his way (walk_route.h); everything else he sees in the
-// windows: the log, the inventory, the fight window's numbers.
+// windows: the log, the inventory, the fight window's numbers. Then the same way with keys held
+// while the focus goes to the log or the fight window.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -139,6 +140,22 @@ class WindowPlayer {
         return ::testing::AssertionSuccess();
     }
 
+    // The knight stays on his square and keeps his facing through `ticks` movement ticks.
+    ::testing::AssertionResult StandsStill(int ticks = 6) {
+        const int16_t x = m_.PlayerX, y = m_.PlayerY, facing = m_.Facing;
+        int seen = 0;
+        QObject watcher;
+        QObject::connect(&main_.Timer1(), &QTimer::timeout, &watcher, [&] { ++seen; });
+        WaitFor([&] { return seen >= ticks; });
+        if (m_.PlayerX != x || m_.PlayerY != y || m_.Facing != facing) {
+            return ::testing::AssertionFailure()
+                   << "the knight went from (" << x << ", " << y << ") facing " << facing << " to ("
+                   << m_.PlayerX << ", " << m_.PlayerY << ") facing " << m_.Facing
+                   << " with no key held on the view";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     // Waits for the way that a story tick opens.
     ::testing::AssertionResult WaitForFigure(int16_t figure) {
         if (!WaitFor([&] { return ReachableFromBelow(m_, figure).has_value(); })) {
@@ -210,6 +227,85 @@ TEST(WinningPlay, ThroughTheWindowsToThePrincess) {
                               "made a General for you service to the kingdom."));
     EXPECT_TRUE(main->isVisible()) << "the game goes on after the rescue";
     EXPECT_TRUE(main->Timer1().isActive());
+}
+
+// The fight window in front with the focus, as after a click on its title bar.
+::testing::AssertionResult ActivateFight(frmMain& main) {
+    FrmMonster* fight = main.FightWindow();
+    if (!fight) return ::testing::AssertionFailure() << "no fight window";
+    fight->windowHandle()->requestActivate();
+    if (!QTest::qWaitForWindowActive(fight)) {
+        return ::testing::AssertionFailure() << "the fight window did not take the focus";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A key lifted while the focus is elsewhere reaches the widget that has it, as from the keyboard.
+void ReleaseWhereTheFocusIs(Qt::Key qtKey) {
+    QTest::keyRelease(QApplication::focusWidget(), qtKey);
+}
+
+TEST(HeldKeys, AreLetGoWhenTheViewLosesTheFocus) {
+    const auto start = StartGame();
+    frmMain* main = start->MainWindow();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    WindowPlayer player(*main);
+    const MainState& m = main->game().frmMain;
+
+    // Walking left, the player clicks into the log and lifts the key there.
+    QTest::keyPress(main->MapView(), Qt::Key_Left);
+    ASSERT_TRUE(WaitFor([&] { return m.PlayerX < 10; }));
+    QTest::mouseClick(main->TextLog()->viewport(), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), main->TextLog());
+    ReleaseWhereTheFocusIs(Qt::Key_Left);
+    EXPECT_TRUE(player.StandsStill()) << "after a click into the log";
+    ASSERT_TRUE(player.ClickView());
+
+    // Up and Space held against the monster knight: Space starts the fight, whose window takes
+    // the focus, and both keys are lifted there. Once the fight is won the way north is open.
+    ASSERT_TRUE(player.TalkTo(
+        tile::BridgeOperator,
+        "Bridge Operator : You want across the bridge? Okay, let me just pull this lever."));
+    ASSERT_TRUE(player.WalkTo(2, 4));
+    ASSERT_TRUE(player.EnterDoorUpwards());
+    const auto knight = ReachableFromBelow(m, tile::MonsterKnight);
+    ASSERT_TRUE(knight);
+    ASSERT_TRUE(player.WalkTo(knight->first, knight->second + 1));
+    QTest::keyPress(main->MapView(), Qt::Key_Up);
+    QTest::keyPress(main->MapView(), Qt::Key_Space);
+    ASSERT_TRUE(WaitFor([&] { return main->FightWindow() && main->FightWindow()->isVisible(); }));
+    FrmMonster* fight = main->FightWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fight));
+    ReleaseWhereTheFocusIs(Qt::Key_Up);
+    ReleaseWhereTheFocusIs(Qt::Key_Space);
+    auto* sword = Control<QPushButton>(fight, "Command1");
+    ASSERT_TRUE(sword);
+    for (int i = 0; i < 4; ++i)
+        QTest::mouseClick(sword, Qt::LeftButton);
+    ASSERT_TRUE(player.WaitForFigure(tile::Mystic));
+    EXPECT_TRUE(player.StandsStill()) << "after the monster knight's fight";
+
+    // The serpent's fight: the player goes back to the view, presses Left, turns to the fight
+    // window with the key still down and lifts it there.
+    ASSERT_TRUE(player.ClickView());
+    ASSERT_TRUE(player.TalkTo(
+        tile::Mystic,
+        "Mystic : Hey, your the knight!  You will need this to rescue the princess...It's a spell "
+        "that, when used, will shoot rockets at your enemy.  But it can only be used once."));
+    ASSERT_TRUE(player.WalkTo(5, 4));
+    auto* spell = Control<QPushButton>(fight, "Spell");
+    ASSERT_TRUE(spell);
+    ASSERT_TRUE(WaitFor([&] { return spell->isVisible(); }));
+    ASSERT_TRUE(player.ClickView());
+    QTest::keyPress(main->MapView(), Qt::Key_Left);
+    ASSERT_TRUE(ActivateFight(*main));
+    ReleaseWhereTheFocusIs(Qt::Key_Left);
+    QTest::mouseClick(spell, Qt::LeftButton);
+    for (int i = 0; i < 4; ++i)
+        QTest::mouseClick(sword, Qt::LeftButton);
+    ASSERT_TRUE(player.WaitForFigure(tile::Princess));
+    EXPECT_TRUE(player.StandsStill()) << "after the serpent's fight";
 }
 
 }  // namespace

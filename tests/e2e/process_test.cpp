@@ -1,0 +1,217 @@
+// The real program in a real X server under a hostile process environment: memory limits, and a
+// trace of every file-system call over a game that writes nothing.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "x_display.h"
+
+namespace quillmoor::testing {
+namespace {
+
+struct GameRun {
+    bool finished = false;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    int exitCode = -1;
+    QString stderrText;
+};
+
+// Starts the program with `env`, lets `drive` play it, and waits a few seconds for its end.
+GameRun RunGame(const QStringList& command, const QProcessEnvironment& env,
+                const std::function<void()>& childSetup, const std::function<void()>& drive) {
+    QProcess game;
+    game.setProcessEnvironment(env);
+    if (childSetup) game.setChildProcessModifier(childSetup);
+    game.start(command.first(), command.mid(1));
+    GameRun run;
+    if (!game.waitForStarted()) return run;
+    if (drive) drive();
+    run.finished = game.waitForFinished(15000);
+    if (!run.finished) {
+        game.kill();
+        game.waitForFinished();
+    }
+    run.exitStatus = game.exitStatus();
+    run.exitCode = game.exitCode();
+    run.stderrText = QString::fromLocal8Bit(game.readAllStandardError());
+    return run;
+}
+
+// Under a limit on memory the game either plays (here it starts and Escape ends it) or ends at
+// once with its message and status 1: never a hang, never an abort or a crash. With room enough it
+// plays.
+TEST(LowMemory, EndsWithAMessageOrPlaysButNeverHangs) {
+    XServer x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb could not be started";
+    QProcessEnvironment env = Environment(x.display());
+    env.insert(QStringLiteral("QUILLMOOR_TEST_SCRIPT"), QStringLiteral("start,escape"));
+    struct Case {
+        int resource;
+        rlim_t megabytes;
+        bool mustPlay;
+    };
+    const Case cases[] = {
+        {RLIMIT_AS, 80, false},  {RLIMIT_AS, 100, false}, {RLIMIT_AS, 120, false},
+        {RLIMIT_AS, 160, false}, {RLIMIT_AS, 250, false}, {RLIMIT_DATA, 40, false},
+        {RLIMIT_AS, 1024, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.resource == RLIMIT_AS ? "ulimit -v " : "ulimit -d ") +
+                     std::to_string(c.megabytes) + " MB");
+        const GameRun run = RunGame(
+            {QStringLiteral(QUILLMOOR_EXE)}, env,
+            [c] {
+                const rlimit limit{c.megabytes << 20, c.megabytes << 20};
+                setrlimit(c.resource, &limit);
+            },
+            nullptr);
+        ASSERT_TRUE(run.finished) << "the program hangs";
+        ASSERT_EQ(run.exitStatus, QProcess::NormalExit) << run.stderrText.toStdString();
+        if (c.mustPlay || run.exitCode == 0) {
+            EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+        } else {
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_TRUE(run.stderrText.contains(QRegularExpression(
+                QStringLiteral("^quillmoor: "), QRegularExpression::MultilineOption)))
+                << run.stderrText.toStdString();
+        }
+    }
+}
+
+// The lines of a system-call trace (strace -ff) that made, changed or removed something in the
+// file system, or opened a file for writing. Devices such as /dev/null do not count.
+QStringList Writes(const QString& traceDir) {
+    static const QRegularExpression changing(QStringLiteral(
+        R"re(^(mkdir|mkdirat|rename|renameat|renameat2|link|linkat|symlink|symlinkat|unlink|)re"
+        R"re(unlinkat|rmdir|creat|truncate|chmod|fchmodat|chown|lchown|fchownat|utime|utimes|)re"
+        R"re(utimensat|mknod|mknodat|setxattr|lsetxattr|removexattr)\(.*\)\s+=\s+0$)re"));
+    static const QRegularExpression opening(
+        QStringLiteral(R"re(^(open|openat|openat2)\((AT_FDCWD, )?"([^"]*)".*)re"
+                       R"re((O_WRONLY|O_RDWR|O_CREAT|O_TRUNC).*\)\s+=\s+\d+)re"));
+    QStringList found;
+    for (const QString& name : QDir(traceDir).entryList(QDir::Files)) {
+        QFile file(QDir(traceDir).filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& raw : file.readAll().split('\n')) {
+            const QString line = QString::fromLocal8Bit(raw);
+            if (changing.match(line).hasMatch()) found << line;
+            const auto open = opening.match(line);
+            if (open.hasMatch() && !open.captured(3).startsWith(QLatin1String("/dev/"))) {
+                found << line;
+            }
+        }
+    }
+    return found;
+}
+
+// The lines of the traces that start a program other than the game: a session bus started for
+// the game by dbus-launch, for one, writes its address into the home folder.
+QStringList OtherPrograms(const QString& traceDir) {
+    QStringList found;
+    for (const QString& name : QDir(traceDir).entryList(QDir::Files)) {
+        QFile file(QDir(traceDir).filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& raw : file.readAll().split('\n')) {
+            if (raw.startsWith("execve(") && !raw.startsWith("execve(\"" QUILLMOOR_EXE "\"")) {
+                found << QString::fromLocal8Bit(raw);
+            }
+        }
+    }
+    return found;
+}
+
+// A start, some walking and Escape in environments with and without a usable runtime folder and
+// without a session bus: no file or folder is made or changed, none is opened for writing, no
+// other program is started, the temporary folder stays empty and Qt says nothing about it.
+TEST(FileSystem, APlayedGameWritesNothing) {
+    XServer x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb could not be started";
+    enum class Runtime { Unset, Missing, NotPrivate };
+    struct Case {
+        const char* what;
+        Runtime runtime;
+        bool privateHome;
+    };
+    const Case cases[] = {
+        {"XDG_RUNTIME_DIR unset, a private home folder", Runtime::Unset, true},
+        {"XDG_RUNTIME_DIR unset, a home folder others can read", Runtime::Unset, false},
+        {"XDG_RUNTIME_DIR names a missing folder", Runtime::Missing, false},
+        {"XDG_RUNTIME_DIR names a folder of mode 0755", Runtime::NotPrivate, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir traces;
+        QTemporaryDir tmp;
+        QTemporaryDir home;
+        QTemporaryDir elsewhere;
+        ASSERT_TRUE(traces.isValid() && tmp.isValid() && home.isValid() && elsewhere.isValid());
+        if (!c.privateHome) {
+            ASSERT_EQ(chmod(QFile::encodeName(home.path()), 0755), 0);
+        }
+        const QString runtime = elsewhere.filePath(QStringLiteral("runtime"));
+        if (c.runtime == Runtime::NotPrivate) {
+            ASSERT_EQ(mkdir(QFile::encodeName(runtime), 0755), 0);
+        }
+        QProcessEnvironment env = Environment(x.display());
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        if (c.runtime != Runtime::Unset) env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("TMPDIR"), tmp.path());
+        const QString display = x.display();
+        const GameRun run = RunGame(
+            {QStringLiteral("strace"), QStringLiteral("-ff"), QStringLiteral("-e"),
+             QStringLiteral("trace=%file"), QStringLiteral("-o"),
+             traces.filePath(QStringLiteral("t")), QStringLiteral(QUILLMOOR_EXE)},
+            env, nullptr, [&] {
+                const auto title =
+                    FindWindow(display, QStringLiteral("Quillmoor"), QSize(405, 399));
+                if (!title) return;
+                const QPoint background = title->topLeft() + QPoint(16, 300);
+                auto xdotool = [&](const QStringList& args) {
+                    Tool(display, QStringLiteral("xdotool"), args);
+                };
+                xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                         QString::number(background.x()), QString::number(background.y()),
+                         QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                         QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")});
+                if (!FindWindow(display, QStringLiteral("Quillmoor"), QSize(559, 501))) return;
+                for (const char* key : {"Left", "Down", "Right"}) {
+                    xdotool({QStringLiteral("keydown"), QLatin1String(key), QStringLiteral("sleep"),
+                             QStringLiteral("0.4"), QStringLiteral("keyup"), QLatin1String(key)});
+                }
+                xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            });
+        ASSERT_TRUE(run.finished) << "the game did not end on Escape";
+        EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+        EXPECT_FALSE(QDir(traces.path()).entryList(QDir::Files).isEmpty()) << "no trace";
+        EXPECT_EQ(Writes(traces.path()).join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(OtherPrograms(traces.path()).join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_TRUE(QDir(tmp.path()).isEmpty()) << "something was made in the temporary folder";
+        EXPECT_TRUE(QDir(home.path()).isEmpty()) << "something was made in the home folder";
+        EXPECT_FALSE(run.stderrText.contains(QLatin1String("QStandardPaths")))
+            << run.stderrText.toStdString();
+        if (c.runtime == Runtime::Missing) {
+            EXPECT_FALSE(QFileInfo::exists(runtime));
+        }
+        if (c.runtime == Runtime::NotPrivate) {
+            struct stat st {};
+            ASSERT_EQ(stat(QFile::encodeName(runtime), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0755u) << "the folder's mode was changed";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillmoor::testing
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

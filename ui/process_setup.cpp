@@ -1,0 +1,181 @@
+#include "process_setup.h"
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QByteArray>
+#include <QSemaphore>
+#include <QString>
+#include <QThreadPool>
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <string>
+
+namespace quillmoor {
+
+namespace {
+
+// Longer than a thread ever takes to start, even on a machine under load.
+constexpr int kThreadStartMs = 10000;
+
+// Writes the line and ends the program at once. It allocates nothing, so it also serves when
+// memory has run out.
+[[noreturn]] void Die(const char* what) {
+    const char prefix[] = "quillmoor: ";
+    auto put = [](const char* text, size_t size) {
+        while (size > 0) {
+            const ssize_t done = write(STDERR_FILENO, text, size);
+            if (done <= 0) return;
+            text += done;
+            size -= static_cast<size_t>(done);
+        }
+    };
+    put(prefix, sizeof prefix - 1);
+    put(what, std::char_traits<char>::length(what));
+    put("\n", 1);
+    _exit(1);
+}
+
+[[noreturn]] void OutOfMemory() {
+    Die("out of memory");
+}
+
+bool IsPrivateFolder(const char* path) {
+    struct stat st {};
+    return path != nullptr && path[0] == '/' && lstat(path, &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == geteuid() && (st.st_mode & 07777) == 0700;
+}
+
+bool IsSocket(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// Set when Qt is sent to /dev/null for its runtime folder: its warnings about that are dropped.
+bool quietRuntimeFolder = false;
+
+bool IsRuntimeFolderWarning(const QString& message) {
+    return message.startsWith(QLatin1String("QStandardPaths: ")) &&
+           (message.contains(QLatin1String("runtime director")) ||
+            message.contains(QLatin1String("XDG_RUNTIME_DIR")));
+}
+
+// At start Qt looks into its runtime folder (for a Flatpak sandbox's flatpak-info). It makes the
+// folder that XDG_RUNTIME_DIR names when it is missing, changes its mode when it is not 0700, and
+// where that fails, makes and uses $TMPDIR/runtime-<user>. So the game's own environment names a
+// folder that passes every check as it is: the one already named, /run/user/<uid> or the home
+// folder. Without one, both variables name /dev/null: a file that is no folder, so that each of
+// Qt's attempts fails without a trace, and the game has no runtime folder, which it never needs.
+void UsePrivateRuntimeFolder() {
+    if (!IsPrivateFolder(std::getenv("XDG_RUNTIME_DIR"))) {
+        // A Wayland compositor's socket named within the old folder keeps its whole path.
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (old != nullptr && old[0] != '\0' && wayland != nullptr && wayland[0] != '\0' &&
+            wayland[0] != '/') {
+            setenv("WAYLAND_DISPLAY", (std::string(old) + "/" + wayland).c_str(), 1);
+        }
+        const std::string run = "/run/user/" + std::to_string(geteuid());
+        const char* home = std::getenv("HOME");
+        bool found = false;
+        for (const char* folder : {run.c_str(), home}) {
+            if (IsPrivateFolder(folder)) {
+                setenv("XDG_RUNTIME_DIR", folder, 1);
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            setenv("XDG_RUNTIME_DIR", "/dev/null", 1);
+            setenv("TMPDIR", "/dev/null", 1);
+            quietRuntimeFolder = true;
+        }
+    }
+    // Without a session bus D-Bus would start one through dbus-launch, which writes its address
+    // into ~/.dbus. The game needs no bus, so there it gets one that is not there.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if ((bus == nullptr || bus[0] == '\0') &&
+        !IsSocket(std::string(std::getenv("XDG_RUNTIME_DIR")) + "/bus")) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null", 1);
+    }
+}
+
+QtMessageHandler qtOwnHandler = nullptr;
+
+// Qt aborts after a fatal message and only warns when it cannot start a thread, then waits for it.
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) Die(message.toLocal8Bit().constData());
+    if (message.startsWith(QLatin1String("QThread::start: Thread creation error"))) {
+        Die(("not enough memory to start a thread (" + message.toLocal8Bit() + ")").constData());
+    }
+    if (quietRuntimeFolder && IsRuntimeFolderWarning(message)) return;
+    if (qtOwnHandler) qtOwnHandler(type, context, message);
+}
+
+// What the game maps beyond what it has at the start of main, with room to spare: Qt's plugins,
+// fonts, window buffers and its few threads. Measured at under 40 MB.
+constexpr size_t kRoomToRunBytes = size_t{64} << 20;
+
+// Qt survives not every failed allocation (a window buffer it cannot map crashes it), so a limit
+// on memory that leaves too little room is refused before Qt starts. The room is only reserved,
+// never touched, and given back at once.
+void CheckRoomToRun() {
+    rlim_t limit = RLIM_INFINITY;
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit r{};
+        if (getrlimit(resource, &r) == 0 && r.rlim_cur != RLIM_INFINITY && r.rlim_cur < limit)
+            limit = r.rlim_cur;
+    }
+    if (limit == RLIM_INFINITY) return;
+    void* room = mmap(nullptr, kRoomToRunBytes, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room != MAP_FAILED) {
+        munmap(room, kRoomToRunBytes);
+        return;
+    }
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "not enough memory: the limit on memory (ulimit -v or -d) of %ld MB leaves less "
+                  "than the %ld MB more that the game needs",
+                  static_cast<long>(limit >> 20), static_cast<long>(kRoomToRunBytes >> 20));
+    Die(line);
+}
+
+void StartTheOneDrawingThread() {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    pool->setMaxThreadCount(1);
+    QSemaphore ran;
+    pool->start([&ran] { ran.release(); });
+    if (!ran.tryAcquire(1, kThreadStartMs)) Die("could not start a thread for drawing");
+}
+
+}  // namespace
+
+void SetUpProcess() {
+    CheckRoomToRun();
+    // Every thread but this one does little; one heap serves them all, instead of a reserve of
+    // address space for each.
+    mallopt(M_ARENA_MAX, 1);
+    std::set_new_handler(OutOfMemory);
+    std::set_terminate([] {
+        try {
+            if (std::exception_ptr thrown = std::current_exception())
+                std::rethrow_exception(thrown);
+        } catch (const std::bad_alloc&) {
+            OutOfMemory();
+        } catch (...) {
+        }
+        Die("ended by an unexpected error");
+    });
+    qtOwnHandler = qInstallMessageHandler(OnQtMessage);
+    UsePrivateRuntimeFolder();
+    StartTheOneDrawingThread();
+}
+
+}  // namespace quillmoor

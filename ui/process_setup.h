@@ -1,0 +1,20 @@
+// What the game sets up in its own process before Qt starts, so that it writes nothing to the
+// file system and never hangs when memory runs short.
+#pragma once
+
+namespace quillmoor {
+
+// Call in main before the QApplication exists, once the platform is chosen (ChoosePlatform).
+//  - Qt looks into its runtime folder at start and makes or mends it when XDG_RUNTIME_DIR names
+//    no private folder of this user, else it makes one in the temporary folder. So the program's
+//    own environment names the first private one of the folder named, /run/user/<uid> and the
+//    home folder, or else /dev/null, where every attempt of Qt's fails and nothing is made. With
+//    no session bus, D-Bus is kept from starting one.
+//  - Qt's drawing hands large fills to a pool of threads and waits for them; a thread that cannot
+//    be started leaves it waiting for ever. So the pool gets one thread, started here and kept for
+//    the whole game, and no thread is started later.
+//  - When memory or a thread cannot be had, the program ends with a message on stderr and status
+//    1 instead of an abort or a hang.
+void SetUpProcess();
+
+}  // namespace quillmoor
