@@ -33,7 +33,8 @@ frmMain::frmMain(const QString& programDir, QWidget* parent)
     txtMain_->setGeometry(0, 280, 425, 217);
     txtMain_->setTabChangesFocus(true);  // Tab goes back to the map view, as in any text box
 
-    Frame1_ = new QGroupBox(QStringLiteral("Inventory"), this);
+    // Its caption sits in the top line, so the line stays clear of the first label.
+    Frame1_ = new CaptionFrame(QStringLiteral("Inventory"), this);
     Frame1_->setObjectName(QStringLiteral("Frame1"));
     Frame1_->setFont(SansFont(8.25, true));
     Frame1_->setGeometry(432, 280, 121, 217);
@@ -42,7 +43,7 @@ frmMain::frmMain(const QString& programDir, QWidget* parent)
         auto* label = new QLabel(QString::fromStdString(game_.Inv[k]), Frame1_);
         label->setObjectName(QStringLiteral("Inv(%1)").arg(k));
         label->setFont(SansFont(8.25));
-        // Clear, so that the frame's top line under the first label still shows.
+        // Clear: the frame shows through round the text.
         label->setAutoFillBackground(false);
         label->setGeometry(8, 16 + 16 * k, 105, 17);
         Inv_[static_cast<size_t>(k)] = label;

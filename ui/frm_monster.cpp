@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 
 #include "frm_pics.h"
@@ -24,14 +23,14 @@ QLabel* NewLabel(const char* name, const QRect& place, Qt::Alignment alignment, 
 
 // A portrait box: the 32 x 32 picture inside a two-pixel sunken border. It takes the focus, so the
 // window can open with nothing pressable focused.
-QLabel* NewPictureBox(const char* name, QPoint topLeft, const QImage& picture, QWidget* parent) {
-    auto* box = new QLabel(parent);
+PixelPicture* NewPictureBox(const char* name, QPoint topLeft, const QImage& picture,
+                            QWidget* parent) {
+    auto* box = new PixelPicture(parent);
     box->setObjectName(QLatin1String(name));
     box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     box->setLineWidth(2);
     box->setGeometry(QRect(topLeft, QSize(36, 36)));
-    box->setAlignment(Qt::AlignCenter);
-    box->setPixmap(QPixmap::fromImage(picture));
+    box->SetPicture(picture);
     box->setFocusPolicy(Qt::StrongFocus);
     return box;
 }
@@ -81,7 +80,7 @@ void FrmMonster::Open() {
 }
 
 void FrmMonster::ShowView(const FightView& view) {
-    Picture1_->setPixmap(QPixmap::fromImage(pics_.Pic(view.portrait)));
+    Picture1_->SetPicture(pics_.Pic(view.portrait));
     MonsterHP_->setText(QString::fromStdString(view.MonsterHP));
     YouHP_->setText(QString::fromStdString(view.YouHP));
     YouWin_->setText(QString::fromStdString(view.YouWinCaption));

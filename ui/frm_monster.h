@@ -12,6 +12,7 @@ class QPushButton;
 namespace quillmoor {
 
 class Game;
+class PixelPicture;
 class frmPics;
 
 class FrmMonster : public QWidget {
@@ -38,8 +39,8 @@ class FrmMonster : public QWidget {
     QLabel* MonsterHP_;
     QLabel* YouHP_;
     QLabel* YouWin_;
-    QLabel* Picture1_;
-    QLabel* Picture2_;
+    PixelPicture* Picture1_;
+    PixelPicture* Picture2_;
     QPushButton* Command1_;
     QPushButton* Spell_;
 };

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <array>
 
 #include "frm_main.h"
@@ -37,11 +36,14 @@ QLabel* NewLabel(const QString& name, const QString& text, const QRect& place, c
     return label;
 }
 
-QLabel* NewImage(const QString& name, const QImage& picture, const QRect& place, QWidget* parent) {
-    auto* image = new QLabel(parent);
+// Each picture is stretched to its control pixel for pixel, with no smoothing, so it stays sharp
+// at every screen scale.
+PixelPicture* NewImage(const QString& name, const QImage& picture, const QRect& place,
+                       QWidget* parent) {
+    auto* image = new PixelPicture(parent);
     image->setObjectName(name);
     image->setGeometry(place);
-    image->setPixmap(QPixmap::fromImage(picture));
+    image->SetPicture(picture);
     return image;
 }
 
@@ -67,14 +69,11 @@ frmStart::frmStart(const QString& programDir)
              TitleFont(), Qt::AlignHCenter | Qt::AlignTop, this);
     NewLabel(QStringLiteral("Label2"), QStringLiteral("by Quill & Co."), QRect(192, 168, 209, 33),
              SansFont(18), Qt::AlignLeft | Qt::AlignTop, this);
-    // Stretched by whole pixels, with no smoothing, so the knight stays sharp.
-    const QImage knight = picture(QStringLiteral("title-knight.bmp"));
-    NewImage(QStringLiteral("Image1"),
-             knight.scaled(73, 72, Qt::IgnoreAspectRatio, Qt::FastTransformation),
+    NewImage(QStringLiteral("Image1"), picture(QStringLiteral("title-knight.bmp")),
              QRect(32, 128, 73, 72), this);
     NewImage(QStringLiteral("Image2"), picture(TilePictureName(30)), QRect(112, 272, 32, 32), this);
     NewLabel(QStringLiteral("Label4"), QStringLiteral("Help Me!"), QRect(144, 240, 57, 17),
-             SansFont(8.25, true), Qt::AlignHCenter | Qt::AlignTop, this);
+             SansFont(8.25, true), Qt::AlignCenter, this);  // in the middle of its bubble
     bubble_ = new SpeechBubble(this);  // after the label, so the lines lie over it
     NewLabel(QStringLiteral("Label5"), QStringLiteral("New Years 2001"), QRect(280, 376, 121, 17),
              SansFont(8.25, true), Qt::AlignHCenter | Qt::AlignTop, this);

@@ -1,8 +1,12 @@
 #include "look.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 #ifdef QUILLMOOR_HAVE_XCB
 #include <xcb/xcb.h>
@@ -18,14 +22,16 @@ static void RegisterArt() {
 namespace quillmoor {
 
 QFont SansFont(qreal points, bool bold) {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
 }
 
 QFont TitleFont() {
-    QFont font(QStringLiteral("Times New Roman"));
+    QFont font;
+    font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")});
     font.setPointSizeF(48);
     font.setBold(true);
     return font;
@@ -96,6 +102,80 @@ QImage LoadPicture(const QString& name, QString* error, const QString& root) {
 
 QString TilePictureName(int index) {
     return QStringLiteral("tiles/%1.bmp").arg(index, 2, 10, QLatin1Char('0'));
+}
+
+void DrawSharp(QPainter& painter, const QRect& target, const QImage& picture) {
+    if (picture.isNull() || target.isEmpty()) return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QSizeF screen = QSizeF(target.size()) * ratio;
+    const QSize whole(qRound(screen.width()), qRound(screen.height()));
+    if (std::abs(screen.width() - whole.width()) < 1e-6 &&
+        std::abs(screen.height() - whole.height()) < 1e-6) {
+        // Stretched to the very screen pixels first, then copied one to one.
+        QImage stretched = picture.scaled(whole, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        stretched.setDevicePixelRatio(ratio);
+        painter.drawImage(target.topLeft(), stretched);
+    } else {
+        painter.drawImage(QRectF(target), picture);
+    }
+}
+
+PixelPicture::PixelPicture(QWidget* parent) : QFrame(parent) {}
+
+void PixelPicture::SetPicture(const QImage& picture) {
+    picture_ = picture;
+    update();
+}
+
+void PixelPicture::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    DrawSharp(painter, contentsRect(), picture_);
+}
+
+namespace {
+
+constexpr int kCaptionLeft = 8;  // where the caption's gap in the top line begins
+constexpr int kCaptionGap = 2;   // clear pixels on each side of the caption's letters
+
+}  // namespace
+
+CaptionFrame::CaptionFrame(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}
+
+QRect CaptionFrame::CaptionBox() const {
+    const QFontMetrics metrics(font());
+    // A bold letter may reach a pixel past its advance.
+    const int letters =
+        std::max(metrics.horizontalAdvance(title()), metrics.boundingRect(title()).right() + 1);
+    return QRect(kCaptionLeft, 0, letters + 2 * kCaptionGap, metrics.height());
+}
+
+int CaptionFrame::TopLine() const {
+    return QFontMetrics(font()).height() / 2;
+}
+
+void CaptionFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QPalette& colours = palette();
+    // An etched box: a shadow line with a light line beside it, two pixels in all. The lines are
+    // filled, not stroked, so they grow with the screen's scale like everything else.
+    auto outline = [&painter](const QRect& r, const QColor& colour) {
+        painter.fillRect(r.left(), r.top(), r.width(), 1, colour);
+        painter.fillRect(r.left(), r.bottom(), r.width(), 1, colour);
+        painter.fillRect(r.left(), r.top(), 1, r.height(), colour);
+        painter.fillRect(r.right(), r.top(), 1, r.height(), colour);
+    };
+    outline(QRect(QPoint(1, TopLine() + 1), QPoint(width() - 1, height() - 1)),
+            colours.color(QPalette::Light));
+    outline(QRect(QPoint(0, TopLine()), QPoint(width() - 2, height() - 2)),
+            colours.color(QPalette::Dark));
+    const QRect caption = CaptionBox();
+    painter.fillRect(caption, colours.color(QPalette::Window));
+    painter.setPen(colours.color(QPalette::WindowText));
+    painter.setFont(font());
+    painter.drawText(caption.adjusted(kCaptionGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     title());
 }
 
 }  // namespace quillmoor

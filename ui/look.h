@@ -1,11 +1,15 @@
-// What the windows share: the fonts they ask for, opening centred on the screen, and reading a
-// picture that is compiled into the program.
+// What the windows share: the fonts they ask for, opening centred on the screen, reading a
+// picture that is compiled into the program and showing it pixel for pixel, and the frame with
+// its caption set into its top line.
 #pragma once
 
 #include <QFont>
+#include <QFrame>
+#include <QGroupBox>
 #include <QImage>
 #include <QString>
 
+class QPainter;
 class QWidget;
 
 namespace quillmoor {
@@ -13,9 +17,11 @@ namespace quillmoor {
 // Every picture of the game is this many pixels wide and high.
 inline constexpr int kPictureSize = 32;
 
-// "MS Sans Serif" at `points` (8.25 is every window's default text), regular or bold.
+// "MS Sans Serif" at `points` (8.25 is every window's default text), regular or bold. Where that
+// face is missing, Liberation Sans stands in: it has the same letter widths, so every text fits
+// its label as the layouts were made for (the usual fallback, DejaVu Sans, is far wider).
 QFont SansFont(qreal points, bool bold = false);
-// "Times New Roman" 48 pt bold, the title's face.
+// "Times New Roman" 48 pt bold, the title's face; else Liberation Serif, of the same widths.
 QFont TitleFont();
 
 // Gives the top-level `window` its client size and puts that client area in the middle of the
@@ -32,5 +38,43 @@ void KeepOffTaskBar(QWidget* window);
 QImage LoadPicture(const QString& name, QString* error, const QString& root = QStringLiteral(":/"));
 // The resource name of tile picture `index`: "tiles/00.bmp" .. "tiles/56.bmp".
 QString TilePictureName(int index);
+
+// Paints `picture` stretched to `target` with no smoothing at all: on a screen scaled by a whole
+// number N each pixel becomes an N x N block of exactly its colour, and at other scales each
+// screen pixel still takes the colour of one picture pixel.
+void DrawSharp(QPainter& painter, const QRect& target, const QImage& picture);
+
+// A picture control: shows its picture stretched to its drawing area with DrawSharp, inside the
+// frame it is given (none by default).
+class PixelPicture : public QFrame {
+    Q_OBJECT
+  public:
+    explicit PixelPicture(QWidget* parent);
+
+    void SetPicture(const QImage& picture);
+    const QImage& Picture() const { return picture_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QImage picture_;
+};
+
+// A frame with a caption, drawn as an etched box whose top line runs through the middle of the
+// caption, with the caption set into a gap of that line. So the line lies above the caption's
+// baseline, well clear of the first control below it.
+class CaptionFrame : public QGroupBox {
+    Q_OBJECT
+  public:
+    CaptionFrame(const QString& caption, QWidget* parent);
+
+    // Where the top line is drawn, and the caption's box, in the frame's own pixels.
+    int TopLine() const;
+    QRect CaptionBox() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 }  // namespace quillmoor

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <array>
 
+#include "look.h"
+
 namespace quillmoor {
 
 namespace {
@@ -45,9 +47,16 @@ bool SpeechBubble::OnLine(QPoint inParent) const {
     return outline_.valid(p) && outline_.pixel(p) == qRgb(0, 0, 0);
 }
 
+// The lines are drawn at one pixel a point and then stretched like the window's pictures, so on a
+// screen scaled by N each line is N pixels wide and the bubble keeps its shape.
 void SpeechBubble::paintEvent(QPaintEvent*) {
+    QImage lines(kPlace.size(), QImage::Format_ARGB32_Premultiplied);
+    lines.fill(Qt::transparent);
+    QPainter ink(&lines);
+    DrawLines(ink, palette().color(QPalette::WindowText));
+    ink.end();
     QPainter painter(this);
-    DrawLines(painter, palette().color(QPalette::WindowText));
+    DrawSharp(painter, rect(), lines);
 }
 
 }  // namespace quillmoor

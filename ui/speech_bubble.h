@@ -1,4 +1,5 @@
-// The speech bubble round "Help Me!" on the title window: six one-pixel lines drawn over the label.
+// The speech bubble round "Help Me!" on the title window: six lines one pixel wide at scale 1,
+// drawn over the label.
 // The lines take no mouse input; a click on one of them belongs to the window's background.
 #pragma once
 

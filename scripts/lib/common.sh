@@ -38,9 +38,14 @@ qm_need_packages() {
     fi
 }
 
-# What the game needs to build and run.
+# What the game needs to build and run. fonts-liberation holds Liberation Sans and Liberation
+# Serif, which the windows ask for where "MS Sans Serif" and "Times New Roman" are missing: they
+# have the same letter widths, so every text fits its label.
 QM_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev fonts-dejavu-core
-    fonts-liberation libgtest-dev libbenchmark-dev)
+    fonts-liberation libgtest-dev libbenchmark-dev zlib1g-dev)
+
+# The Debian packaging tools of scripts/package; the build's own needs come from debian/control.
+QM_PACKAGE_PACKAGES=(debhelper dpkg-dev lintian git)
 
 # Configures build/ once; later runs leave it to ninja, which re-runs cmake when a CMakeLists.txt
 # changes. Warnings are errors when CI is set.

@@ -10,6 +10,7 @@
 #include "frm_main.h"
 #include "frm_monster.h"
 #include "frm_pics.h"
+#include "look.h"
 #include "ui_test_support.h"
 
 namespace quillmoor::testing {
@@ -32,9 +33,7 @@ class FightWindow : public StartedGame {
     bool Shown(const char* name) const {
         return Control<QWidget>(name)->isVisibleTo(main_->FightWindow());
     }
-    QImage Portrait(const char* name) const {
-        return Control<QLabel>(name)->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
-    }
+    QImage Portrait(const char* name) const { return Control<PixelPicture>(name)->Picture(); }
     const QImage& Pic(int k) { return main_->Pics()->Pic(k); }
 };
 
@@ -75,7 +74,7 @@ TEST_F(FightWindow, OpensAsNewNotModalAndActiveWithTheFocusOnTheMonster) {
         << "YOU WIN lies over the health numbers";
     EXPECT_GT(fight->children().indexOf(youWin),
               fight->children().indexOf(Control<QLabel>("YouHP")));
-    EXPECT_EQ(Control<QLabel>("Picture1")->contentsRect(), QRect(2, 2, 32, 32));
+    EXPECT_EQ(Control<PixelPicture>("Picture1")->contentsRect(), QRect(2, 2, 32, 32));
     EXPECT_EQ(Portrait("Picture1"), Pic(29));
     EXPECT_EQ(Portrait("Picture2"), Pic(37));
     EXPECT_EQ(Control<QPushButton>("Command1")->text(), QStringLiteral("Use Steel Sword"));

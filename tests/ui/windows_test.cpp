@@ -11,6 +11,7 @@
 #include "frm_pics.h"
 #include "frm_start.h"
 #include "log_view.h"
+#include "look.h"
 #include "pic_main.h"
 #include "speech_bubble.h"
 #include "ui_test_support.h"
@@ -103,19 +104,21 @@ TEST(TitleWindow, PicturesAndSpeechBubble) {
     frmPics pics;
     ASSERT_TRUE(pics.LoadError().isEmpty());
     auto picture = [&](const QString& name) {
-        const auto* image = start.findChild<QLabel*>(name);
+        const auto* image = start.findChild<PixelPicture*>(name);
         EXPECT_NE(image, nullptr) << name.toStdString();
-        return image
-                   ? std::make_pair(image->geometry(),
-                                    image->pixmap().toImage().convertToFormat(QImage::Format_RGB32))
-                   : std::make_pair(QRect(), QImage());
+        return image ? std::make_pair(image->geometry(), image->Picture())
+                     : std::make_pair(QRect(), QImage());
     };
 
     const auto [knightPlace, knight] = picture(QStringLiteral("Image1"));
     EXPECT_EQ(knightPlace, QRect(32, 128, 73, 72));
-    EXPECT_EQ(knight.size(), QSize(73, 72));
-    QImage titleKnight(QStringLiteral(":/title-knight.bmp"));
-    EXPECT_TRUE(OnlyColoursOf(knight, titleKnight.convertToFormat(QImage::Format_RGB32)))
+    const QImage titleKnight =
+        QImage(QStringLiteral(":/title-knight.bmp")).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(knight, titleKnight);
+    const QImage shownKnight =
+        start.grab(knightPlace).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shownKnight.size(), QSize(73, 72));
+    EXPECT_TRUE(OnlyColoursOf(shownKnight, titleKnight))
         << "the knight is stretched without smoothing";
 
     const auto [princessPlace, princess] = picture(QStringLiteral("Image2"));

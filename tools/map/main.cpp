@@ -1,6 +1,6 @@
 // quillmoor-map: the room tool. "check" reports what the game would make of a room file; "render"
-// draws the whole room to a PNG with the game's pictures. It only reads and draws: the walking
-// rules stay in the game.
+// draws the whole room to a PNG with the game's pictures; "export" and "import" carry a room to the
+// Tiled map editor and back. It only reads, draws and converts: the walking rules stay in the game.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +11,7 @@
 
 #include "room_check.h"
 #include "room_render.h"
+#include "room_tiled.h"
 #include "world.h"
 
 namespace {
@@ -20,11 +21,20 @@ constexpr int kUsageError = 2;
 const char* const kUsage =
     "usage: quillmoor-map check FILE\n"
     "       quillmoor-map render FILE OUT.png [--tiles DIR]\n"
+    "       quillmoor-map export FILE OUT.tmx [--tiles DIR]\n"
+    "       quillmoor-map import MAP.tmx OUT\n"
     "\n"
     "check   reads a room file as the game does and lists each problem with its line and field;\n"
     "        exit status 0 when the room is clean, 1 when it has a problem\n"
     "render  draws the whole 20 x 15 room (640 x 480 pixels) with the tile pictures NN.bmp from\n"
-    "        DIR, else from tiles/ beside this program, else from the source tree's assets/tiles\n";
+    "        DIR, else from tiles/ beside this program, else from the source tree's assets/tiles\n"
+    "export  writes the room as a Tiled map with one tile layer, and the tileset quillmoor.tsx\n"
+    "        beside it, whose tiles are the pictures found as for render\n"
+    "import  reads a Tiled map made over quillmoor.tsx and writes it as a room file (15 lines of\n"
+    "        20 codes joined by \".\", CR LF line ends); nothing is written unless the map is "
+    "good\n"
+    "\n"
+    "Problems with the files exit with status 1, usage errors with 2.\n";
 
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "quillmoor-map: %s\n%s", problem.c_str(), kUsage);
@@ -68,6 +78,34 @@ int Render(const std::string& file, const std::string& out, const QString& tiles
     return 0;
 }
 
+int Export(const std::string& file, const std::string& out, const QString& tilesDir) {
+    quillmoor::WorldGrid World{};
+    if (auto error = quillmoor::LoadWorld(file, World)) {
+        std::fprintf(stderr, "quillmoor-map: %s\n", error->c_str());
+        return 1;
+    }
+    if (auto error = quillmoor::map::ExportRoom(World, out, tilesDir)) {
+        std::fprintf(stderr, "quillmoor-map: %s: %s\n", file.c_str(), error->c_str());
+        return 1;
+    }
+    std::printf("%s: exported to %s\n", file.c_str(), out.c_str());
+    return 0;
+}
+
+int Import(const std::string& map, const std::string& out) {
+    quillmoor::WorldGrid World{};
+    if (auto error = quillmoor::map::ImportRoom(map, World)) {
+        std::fprintf(stderr, "%s\n", error->c_str());
+        return 1;
+    }
+    if (auto error = quillmoor::map::WriteRoomFile(World, out)) {
+        std::fprintf(stderr, "quillmoor-map: %s\n", error->c_str());
+        return 1;
+    }
+    std::printf("%s: imported to %s\n", map.c_str(), out.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,7 +127,7 @@ int main(int argc, char** argv) {
             args.push_back(a);
         }
     }
-    if (args.empty()) return Usage("say what to do: check or render");
+    if (args.empty()) return Usage("say what to do: check, render, export or import");
     const std::string& command = args[0];
     if (command == "check") {
         if (!tiles.isEmpty()) return Usage("check takes no --tiles");
@@ -99,6 +137,15 @@ int main(int argc, char** argv) {
     if (command == "render") {
         if (args.size() != 3) return Usage("render takes a room file and the PNG to write");
         return Render(args[1], args[2], TilesDir(tiles));
+    }
+    if (command == "export") {
+        if (args.size() != 3) return Usage("export takes a room file and the map to write");
+        return Export(args[1], args[2], TilesDir(tiles));
+    }
+    if (command == "import") {
+        if (!tiles.isEmpty()) return Usage("import takes no --tiles");
+        if (args.size() != 3) return Usage("import takes a Tiled map and the room file to write");
+        return Import(args[1], args[2]);
     }
     return Usage("unknown command " + command);
 }

@@ -258,15 +258,27 @@ const Kind kWatery = [](QRgb c) { return qBlue(c) > qRed(c) && qBlue(c) > qGreen
 const Kind kIsGrass = [](QRgb c) { return c == kGrass ? 1 : 0; };
 const Kind kIsOpenWater = [](QRgb c) { return c == kWater ? 1 : 0; };
 
+// Whether two edge pixels that touch, one on each tile, join without a seam.
+using Joins = std::function<bool(QRgb, QRgb)>;
+Joins SameKind(const Kind& kind) {
+    return [kind](QRgb p, QRgb q) { return kind(p) == kind(q); };
+}
+// A bridge may stand next to anything but must never put water beside grass, or the other way
+// round: that shows as a blue notch in the bank.
+const Joins kNoWaterBesideGrass = [](QRgb p, QRgb q) {
+    auto grassy = [](QRgb c) { return qGreen(c) > qRed(c) && qGreen(c) > qBlue(c); };
+    return !(kWatery(p) && grassy(q)) && !(grassy(p) && kWatery(q));
+};
+
 // Mismatched edge pixels between horizontally and vertically adjacent tiles of `layout`.
-std::vector<std::string> Seams(const std::vector<std::vector<int>>& layout, const Kind& kind) {
+std::vector<std::string> Seams(const std::vector<std::vector<int>>& layout, const Joins& joins) {
     std::vector<std::string> seams;
     auto compare = [&](int a, int b, bool across) {
         const QImage left = Tile(a), right = Tile(b);
         for (int i = 0; i < kSize; ++i) {
             const QRgb p = across ? At(left, kSize - 1, i) : At(left, i, kSize - 1);
             const QRgb q = across ? At(right, 0, i) : At(right, i, 0);
-            if (kind(p) != kind(q)) {
+            if (!joins(p, q)) {
                 seams.push_back(std::to_string(a) + (across ? " | " : " over ") +
                                 std::to_string(b) + " at " + std::to_string(i));
                 return;
@@ -287,7 +299,7 @@ TEST(ArtPictures, NeighbouringTilesJoinWithoutSeams) {
     struct Case {
         const char* what;
         Layout layout;
-        Kind kind;
+        Joins joins;
     };
     // A small lake with a grass bank in a meadow: its water and its land are both checked.
     const Layout grassLake = {{2, 2, 2, 2, 2, 2},
@@ -298,22 +310,30 @@ TEST(ArtPictures, NeighbouringTilesJoinWithoutSeams) {
     const std::vector<Case> cases = {
         {"lake with an earth bank",
          {{11, 17, 17, 12}, {16, 18, 18, 14}, {16, 18, 18, 14}, {10, 15, 15, 13}},
-         kWatery},
-        {"lake with a grass bank", grassLake, kWatery},
-        {"grass bank meeting the grass around it", grassLake, kIsGrass},
+         SameKind(kWatery)},
+        {"lake with a grass bank", grassLake, SameKind(kWatery)},
+        {"grass bank meeting the grass around it", grassLake, SameKind(kIsGrass)},
         {"lake whose bank changes kind",
          {{11, 26, 17, 21}, {25, 18, 18, 14}, {16, 18, 18, 23}, {19, 15, 24, 13}},
-         kWatery},
+         SameKind(kWatery)},
         {"paths on grass",
          {{7, 5, 8, 7, 8}, {4, 2, 6, 9, 4}, {6, 5, 5, 5, 9}, {2, 2, 2, 2, 2}},
-         kIsGrass},
+         SameKind(kIsGrass)},
         {"the serpent on the title window",
          {{52, 18, 18, 18, 18, 18, 18}, {51, 48, 18, 49, 50, 48, 18}},
-         kIsOpenWater},
-        {"the bridge over water", {{18, 31, 18}, {18, 31, 18}}, kIsOpenWater},
+         SameKind(kIsOpenWater)},
+        // Its rails stand on whatever lies beside it: open water, a river's two banks (the first
+        // room) or a lake's edge (the second); paths lead on and off it.
+        {"the bridge over open water", {{18, 31, 18}, {18, 31, 18}}, kNoWaterBesideGrass},
+        {"the bridge across a river",
+         {{2, 4, 2}, {26, 31, 26}, {24, 31, 24}, {2, 4, 2}},
+         kNoWaterBesideGrass},
+        {"the bridge along a lake's edge",
+         {{2, 4, 2}, {26, 31, 21}, {18, 31, 23}, {24, 31, 22}, {2, 4, 2}},
+         kNoWaterBesideGrass},
     };
     for (const Case& c : cases) {
-        const auto seams = Seams(c.layout, c.kind);
+        const auto seams = Seams(c.layout, c.joins);
         EXPECT_TRUE(seams.empty()) << c.what << ": " << seams.front();
     }
 }

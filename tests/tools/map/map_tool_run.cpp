@@ -27,7 +27,11 @@ std::string ShellQuoted(const std::string& s) {
 }  // namespace
 
 ToolRun RunMapTool(const std::vector<std::string>& args) {
-    std::string command = ShellQuoted(QUILLMOOR_MAP_TOOL);
+    return RunProgram(QUILLMOOR_MAP_TOOL, args);
+}
+
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
+    std::string command = ShellQuoted(program);
     for (const std::string& a : args)
         command += " " + ShellQuoted(a);
     command += " 2>&1";

@@ -13,6 +13,8 @@ struct ToolRun {
 };
 
 ToolRun RunMapTool(const std::vector<std::string>& args);
+// Any program found on the PATH, such as Tiled's own command-line tools.
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args);
 
 // A fresh folder for one test's files, removed when the test's object goes.
 class ScratchDir {

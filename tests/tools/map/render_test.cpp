@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <fstream>
+#include <sstream>
 
 #include "map_tool_run.h"
 
@@ -118,6 +120,83 @@ TEST(MapRender, RefusesRoomsItCannotDraw) {
         EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
     }
     EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+// The lines of a shipped room with tile `code` put on the squares `squares` (column, row).
+std::string ShippedRoom(const std::string& name,
+                        const std::vector<std::pair<int, int>>& squares = {}, int code = 0) {
+    std::ifstream in(SourceFile("assets/" + name));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    for (const auto& [column, row] : squares) {
+        std::vector<std::string> fields;
+        std::stringstream split(lines.at(static_cast<size_t>(row - 1)));
+        for (std::string field; std::getline(split, field, '.');)
+            fields.push_back(field);
+        fields.at(static_cast<size_t>(column - 1)) = std::to_string(code);
+        std::string joined;
+        for (size_t k = 0; k < fields.size(); ++k)
+            joined += (k ? "." : "") + fields[k];
+        lines[static_cast<size_t>(row - 1)] = joined;
+    }
+    return JoinLines(lines);
+}
+
+// Where water meets grass across the edge between two squares of a drawn room, as "square
+// (column, row) | or over its neighbour"; else empty. Water reaches land only through the foam
+// of a bank picture, so any such spot is a notch or a hard edge that the player sees.
+std::string WaterBesideGrass(const QImage& drawn) {
+    // Clearly blue or clearly green: the greys of stone and the browns of earth are neither.
+    auto watery = [](QRgb c) { return qBlue(c) > qRed(c) + 40 && qBlue(c) > qGreen(c) + 40; };
+    auto grassy = [](QRgb c) { return qGreen(c) > qRed(c) + 40 && qGreen(c) > qBlue(c) + 40; };
+    auto clash = [&](QRgb p, QRgb q) {
+        return (watery(p) && grassy(q)) || (grassy(p) && watery(q));
+    };
+    for (int row = 0; row < 15; ++row) {
+        for (int column = 0; column < 20; ++column) {
+            const std::string square =
+                "square (" + std::to_string(column + 1) + ", " + std::to_string(row + 1) + ")";
+            for (int i = 0; i < kTile; ++i) {
+                const int x = column * kTile + kTile - 1, y = row * kTile + kTile - 1;
+                if (column < 19 &&
+                    clash(drawn.pixel(x, row * kTile + i), drawn.pixel(x + 1, row * kTile + i))) {
+                    return square + " | its right neighbour";
+                }
+                if (row < 14 && clash(drawn.pixel(column * kTile + i, y),
+                                      drawn.pixel(column * kTile + i, y + 1))) {
+                    return square + " over the square below";
+                }
+            }
+        }
+    }
+    return {};
+}
+
+TEST(MapRender, InTheShippedRoomsWaterMeetsLandOnlyThroughItsBanks) {
+    struct Case {
+        const char* what;
+        std::string room;
+    };
+    const std::vector<std::pair<int, int>> serpentBridge = {{2, 4}, {2, 5}, {2, 6}, {2, 7}, {2, 8}};
+    const Case cases[] = {
+        {"Room1.dat", ShippedRoom("Room1.dat")},
+        {"Room1.dat with the bridge operator's bridge", ShippedRoom("Room1.dat", {{2, 7}}, 31)},
+        {"Room2.dat", ShippedRoom("Room2.dat")},
+        {"Room2.dat with the bridge to the princess", ShippedRoom("Room2.dat", serpentBridge, 31)},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        const std::string png = (dir.path() / "room.png").string();
+        const ToolRun run = RunMapTool(
+            {"render", dir.Write("room.dat", c.room), png, "--tiles", SourceFile("assets/tiles")});
+        ASSERT_EQ(run.status, 0) << run.output;
+        const QImage drawn =
+            QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(WaterBesideGrass(drawn), "") << c.what;
+    }
 }
 
 }  // namespace

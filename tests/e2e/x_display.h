@@ -1,0 +1,137 @@
+// What the end-to-end tests share: an Xvfb of their own, the X tools run on it, finding a window
+// by its title and size, and the first frame of the game on the shipped rooms.
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QImage>
+#include <QMap>
+#include <QProcess>
+#include <QRect>
+#include <QThread>
+#include <optional>
+#include <string>
+
+#include "compose_by_hand.h"
+#include "recording_host.h"
+
+namespace quillmoor::testing {
+
+// An Xvfb of its own on the first free display number, stopped when the test is done.
+class XServer {
+  public:
+    explicit XServer(const QString& screen = QStringLiteral("1280x1024x24")) {
+        for (int n = 90; n < 200; ++n) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
+                QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) {
+                continue;
+            }
+            display_ = QStringLiteral(":%1").arg(n);
+            server_.start(QStringLiteral("Xvfb"),
+                          {display_, QStringLiteral("-screen"), QStringLiteral("0"), screen,
+                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+            if (!server_.waitForStarted()) break;  // no Xvfb at all
+            QDeadlineTimer deadline(10000);
+            while (!deadline.hasExpired() && server_.state() == QProcess::Running &&
+                   !QFile::exists(socket)) {
+                server_.waitForFinished(100);
+            }
+            if (server_.state() == QProcess::Running && QFile::exists(socket)) return;
+            server_.kill();
+            server_.waitForFinished();
+        }
+        display_.clear();
+    }
+    ~XServer() {
+        server_.terminate();
+        if (!server_.waitForFinished(5000)) server_.kill();
+        server_.waitForFinished();
+    }
+    const QString& display() const { return display_; }
+
+  private:
+    QProcess server_;
+    QString display_;
+};
+
+inline QProcessEnvironment Environment(const QString& display) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("QUILLMOOR_TEST_SCRIPT"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    return env;
+}
+
+// Runs a tool such as xdotool on the display and gives what it printed.
+inline QString Tool(const QString& display, const QString& program, const QStringList& args) {
+    QProcess tool;
+    tool.setProcessEnvironment(Environment(display));
+    tool.start(program, args);
+    if (!tool.waitForFinished(10000)) {
+        tool.kill();
+        tool.waitForFinished();
+    }
+    return QString::fromLocal8Bit(tool.readAllStandardOutput());
+}
+
+// The client area of the visible window titled `title` that is `size` large, once it is up; its
+// X window id goes to `windowId` if asked.
+inline std::optional<QRect> FindWindow(const QString& display, const QString& title, QSize size,
+                                       QString* windowId = nullptr) {
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        const QStringList ids =
+            Tool(display, QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& id : ids) {
+            QMap<QString, int> g;
+            const QString shell =
+                Tool(display, QStringLiteral("xdotool"),
+                     {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
+            for (const QString& line : shell.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                const QStringList kv = line.split(QLatin1Char('='));
+                if (kv.size() == 2) g[kv[0]] = kv[1].toInt();
+            }
+            const QRect place(g.value(QStringLiteral("X")), g.value(QStringLiteral("Y")),
+                              g.value(QStringLiteral("WIDTH")), g.value(QStringLiteral("HEIGHT")));
+            if (place.size() != size) continue;
+            if (windowId) *windowId = id;
+            return place;
+        }
+        QThread::msleep(100);
+    }
+    return std::nullopt;
+}
+
+// The first frame of the game on the rooms in `roomsDir` (the shipped ones, beside the built
+// program, unless told otherwise), composed from the pictures in assets/.
+inline QImage ExpectedFirstFrame(const std::string& roomsDir = QUILLMOOR_BUILD_DIR) {
+    RecordingHost host;
+    Game game(host);
+    if (!game.Start(roomsDir)) return {};
+    game.MovementTick();
+    if (host.frames.empty()) return {};
+    auto pic = [](int k) {
+        return QImage(QStringLiteral(QUILLMOOR_ASSETS_DIR "/tiles/%1.bmp")
+                          .arg(k, 2, 10, QLatin1Char('0')))
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    return ComposeByHand(host.frames.front(), pic, 0, QSize(kViewColumns * 32, kViewRows * 32));
+}
+
+// How many pixels of the two pictures differ; every one when the sizes differ (no screenshot).
+inline int DifferentPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return b.width() * b.height();
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            count += (a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff);
+    }
+    return count;
+}
+
+}  // namespace quillmoor::testing
