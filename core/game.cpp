@@ -78,8 +78,15 @@ Game::Game(GameHost& host) : host_(host) {
 
 bool Game::Start(const std::string& programDir) {
     if (ended_ || started_) return !ended_;
+    if (programDir.empty()) {
+        // Never the root or the working folder in its place: a Room1.dat there is not the game's.
+        Fatal(
+            "The folder of the quillmoor program is not known, so its world file Room1.dat "
+            "cannot be found; start the game from the folder it is installed in.");
+        return false;
+    }
     programDir_ = programDir;
-    if (programDir_.empty() || programDir_.back() != '/') programDir_ += '/';
+    if (programDir_.back() != '/') programDir_ += '/';
     MainState& m = frmMain;
     if (auto error = LoadWorld(programDir_ + "Room1.dat", m.World)) {
         Fatal(*error);

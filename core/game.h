@@ -68,7 +68,8 @@ class Game {
     std::array<std::string, kInventorySlots> Inv{};  // the inventory labels' captions
 
     // The game start, once the main window is on screen: reads Room1.dat from `programDir` and
-    // gives the state its start values. After a fatal error it returns false and the game is over.
+    // gives the state its start values. After a fatal error it returns false and the game is over;
+    // an empty `programDir` is such an error.
     bool Start(const std::string& programDir);
 
     // Key-down and key-up on the map view, with virtual key codes; the shift state does not matter.

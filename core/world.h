@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,27 +36,77 @@ struct NumberReading {
     bool hasDigits = false;
     bool clean = false;  // nothing but blanks, the sign and the digits stood in the field
     bool InRange() const { return value >= INT16_MIN && value <= INT16_MAX; }
+    bool operator==(const NumberReading&) const = default;
 };
 NumberReading ReadNumber(std::string_view text);
+
+// The same reading taken a piece at a time, as the characters of a field come in.
+class NumberReader {
+  public:
+    void Add(char c);
+    // A run of the digits 0..9, taken at once.
+    void AddDigits(const char* digits, size_t n);
+    NumberReading Result() const;
+
+  private:
+    int32_t magnitude_ = 0;
+    bool negative_ = false;
+    bool signSeen_ = false;
+    bool hasDigits_ = false;
+    bool stopped_ = false;
+    bool junk_ = false;
+};
+
+// How much of a field's text a scan keeps to quote in messages.
+inline constexpr size_t kShownFieldText = 24;
+// Far longer than any room line; reading stops there, so that no file can make the reader hang.
+inline constexpr size_t kMaxLineBytes = 4u << 20;
+
+// The start of one field's text, kept in place: a scan takes no memory per field.
+class FieldText {
+  public:
+    // Keeps what still fits of `n` more characters of the field.
+    void Add(const char* text, size_t n) {
+        const size_t take = n < kShownFieldText - size_ ? n : kShownFieldText - size_;
+        for (size_t i = 0; i < take; ++i)
+            bytes_[size_ + i] = text[i];
+        size_ = static_cast<uint8_t>(size_ + take);
+        cut_ = cut_ || n > take;
+    }
+    std::string_view Kept() const { return {bytes_.data(), size_}; }
+    // The text as messages quote it: the first 24 characters, and "..." when there were more.
+    std::string Shown() const { return std::string(Kept()) + (cut_ ? "..." : ""); }
+
+  private:
+    std::array<char, kShownFieldText> bytes_{};
+    uint8_t size_ = 0;
+    bool cut_ = false;
+};
 
 // One line of a world file as the reader saw it.
 struct LineScan {
     int fieldCount = 0;  // fields in the line; kMapColumns + 1 stands for "more than 20"
     std::array<NumberReading, kMapColumns> fields{};
-    std::array<std::string, kMapColumns> texts{};  // each field's text, cut to a short length
+    std::array<FieldText, kMapColumns> texts{};
 };
 
-// The first 15 lines of a world file (fewer if the file is shorter), read with Field.
+// The first 15 lines of a world file (fewer if the file is shorter), each read once from its
+// start to its end. A UTF-8 byte-order mark before the first line is passed over.
 struct WorldScan {
     std::string fileName;
-    std::string openError;  // the system's reason when the file could not be opened, else empty
+    std::string openError;   // the system's reason when the file could not be opened, else empty
+    std::string notRegular;  // what the file is instead of a regular file (a named pipe...)
+    std::string notText;     // why the file is not plain text (UTF-16, a NUL byte...)
     std::vector<LineScan> lines;
     int tooLongLine = 0;  // the line that ran on past the longest line a room may have, if any
-    bool Opened() const { return openError.empty(); }
+    // The file was opened and its text read (well or badly).
+    bool Opened() const { return openError.empty() && notRegular.empty(); }
 };
+// Only a regular file is read: a named pipe, a socket or a device (/dev/zero, /dev/tty), also
+// behind a symbolic link, is turned away before it is opened and never blocks the reader.
 WorldScan ScanWorld(const std::string& FileName);
-// The same for text that is already open; `name` stands for the file in messages.
-WorldScan ScanWorld(std::istream& in, const std::string& name);
+// The same for text that is already in memory; `name` stands for the file in messages.
+WorldScan ScanWorld(std::string_view text, const std::string& name);
 
 // The one sentence that tells the player why `scan` cannot be loaded, or nothing when it can.
 std::optional<std::string> FirstLoadError(const WorldScan& scan);

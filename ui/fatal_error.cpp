@@ -8,13 +8,13 @@
 namespace quillmoor {
 
 namespace {
-bool shown = false;
-}
 
-void ShowFatalError(QWidget* parent, const QString& message) {
+bool shown = false;
+
+void ShowFatalError(QWidget* parent, const QString& message, const std::string& line) {
     shown = true;
     // The line goes out first, so that it is there even for a player who never sees the box.
-    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Quillmoor"), message, QMessageBox::Ok,
                     parent);
@@ -23,6 +23,16 @@ void ShowFatalError(QWidget* parent, const QString& message) {
     }
     box.exec();
     QCoreApplication::exit(1);
+}
+
+}  // namespace
+
+void ShowFatalError(QWidget* parent, const QString& message) {
+    ShowFatalError(parent, message, message.toLocal8Bit().toStdString());
+}
+
+void ShowFatalError(QWidget* parent, const std::string& message) {
+    ShowFatalError(parent, QString::fromStdString(message), message);
 }
 
 bool FatalErrorShown() {

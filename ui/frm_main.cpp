@@ -17,6 +17,9 @@
 namespace quillmoor {
 
 frmMain::frmMain(const QString& programDir, QWidget* parent)
+    : frmMain(QFile::encodeName(programDir).toStdString(), parent) {}
+
+frmMain::frmMain(const std::string& programDir, QWidget* parent)
     : QWidget(parent, Qt::Window), game_(*this), programDir_(programDir) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quillmoor"));
@@ -77,7 +80,7 @@ void frmMain::Show() {
     loaded_ = true;
     activateWindow();
     picMain_->setFocus();
-    game_.Start(QFile::encodeName(programDir_).toStdString());
+    game_.Start(programDir_);
 }
 
 const frmPics* frmMain::Pics() {
@@ -127,25 +130,28 @@ void frmMain::RefreshFightWindow(const FightView& view) {
 // The immediate end: no tick, key or click is handled any more, every window goes at once, and the
 // event loop ends with status 0. Hiding runs no window's close handling.
 void frmMain::EndProgram() {
-    stopped_ = true;
-    Timer1_.stop();
-    Timer2_.stop();
+    StopTimers();
     std::fflush(stdout);
     for (QWidget* window : QApplication::topLevelWidgets())
         window->hide();
     QCoreApplication::exit(0);
 }
 
+// The timers stop before the box comes up, so no tick runs while the player reads it.
 void frmMain::FatalError(const std::string& message) {
-    Fatal(QString::fromStdString(message));
+    StopTimers();
+    ShowFatalError(this, message);
 }
 
-// The timers stop before the box comes up, so no tick runs while the player reads it.
 void frmMain::Fatal(const QString& message) {
+    StopTimers();
+    ShowFatalError(this, message);
+}
+
+void frmMain::StopTimers() {
     stopped_ = true;
     Timer1_.stop();
     Timer2_.stop();
-    ShowFatalError(this, message);
 }
 
 }  // namespace quillmoor

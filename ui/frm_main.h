@@ -30,6 +30,8 @@ class frmMain : public QWidget, private GameHost {
 
     // `programDir` is where Room1.dat and Room2.dat are read from. The timers run from here on;
     // they do nothing until the game has started.
+    // The folder is the system's bytes; the text form is for names valid in its encoding.
+    explicit frmMain(const std::string& programDir, QWidget* parent = nullptr);
     explicit frmMain(const QString& programDir, QWidget* parent = nullptr);
     ~frmMain() override;
 
@@ -63,9 +65,10 @@ class frmMain : public QWidget, private GameHost {
     void FatalError(const std::string& message) override;
 
     void Fatal(const QString& message);
+    void StopTimers();
 
     Game game_;
-    QString programDir_;
+    std::string programDir_;
     picMain* picMain_;
     LogView* txtMain_;
     QGroupBox* Frame1_;

@@ -2,10 +2,13 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <array>
 
+#include "fixed_frame.h"
 #include "frm_main.h"
 #include "look.h"
 #include "speech_bubble.h"
@@ -50,8 +53,13 @@ PixelPicture* NewImage(const QString& name, const QImage& picture, const QRect& 
 }  // namespace
 
 frmStart::frmStart(const QString& programDir)
-    : QWidget(nullptr,
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : frmStart(QFile::encodeName(programDir).toStdString()) {}
+
+frmStart::frmStart(const std::string& programDir)
+    // A dialog rather than a tool window: desktops place a tool window where they like, and on
+    // X11 the title window asks itself to be kept out of the task bar.
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint),
       programDir_(programDir) {
     setObjectName(QStringLiteral("frmStart"));
     setWindowTitle(QStringLiteral("Quillmoor"));
@@ -93,11 +101,25 @@ frmStart::frmStart(const QString& programDir)
     }
 }
 
-frmStart::~frmStart() = default;
+frmStart::~frmStart() {
+    // The frame holds this window as its child; it must not delete it a second time.
+    if (frame_) {
+        setParent(nullptr);
+        delete frame_;
+    }
+}
 
 void frmStart::Show() {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // Wayland desktops place a new window themselves.
+        frame_ = new FixedFrame(this);
+        frame_->show();
+        frame_->activateWindow();
+        return;
+    }
     OpenCentred(this, kClientWidth, kClientHeight);
     KeepOffTaskBar(this);
+    AskForFixedFrame(this);
     show();
     activateWindow();
 }
@@ -132,7 +154,7 @@ void frmStart::StartGame() {
     if (main_) return;
     main_ = std::make_unique<frmMain>(programDir_);
     main_->Show();
-    if (!main_->game().Ended()) hide();
+    if (!main_->game().Ended()) window()->hide();
 }
 
 // Before the game has started this is the only window, so closing it ends the program.

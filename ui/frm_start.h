@@ -5,9 +5,11 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <string>
 
 namespace quillmoor {
 
+class FixedFrame;
 class SpeechBubble;
 class frmMain;
 
@@ -17,11 +19,14 @@ class frmStart : public QWidget {
     static constexpr int kClientWidth = 405;
     static constexpr int kClientHeight = 399;
 
-    // `programDir` is handed to the main window, which reads the rooms from it.
+    // `programDir` is handed to the main window, which reads the rooms from it: the folder's name
+    // as the system's bytes, or as text (for names that are valid in the system's encoding).
+    explicit frmStart(const std::string& programDir);
     explicit frmStart(const QString& programDir);
     ~frmStart() override;
 
-    // Shows the window centred on the screen.
+    // Shows the window centred on the screen; on the native Wayland platform in a frame of its own
+    // where the desktop puts it.
     void Show();
     // Empty when every picture was read; else the sentence for the player.
     const QString& LoadError() const { return loadError_; }
@@ -37,9 +42,11 @@ class frmStart : public QWidget {
     // The main window first, with the game started; then this window goes, for good.
     void StartGame();
 
-    QString programDir_;
+    std::string programDir_;
     QString loadError_;
     SpeechBubble* bubble_ = nullptr;
+    // The frame the window is shown in on the native Wayland platform, else null.
+    FixedFrame* frame_ = nullptr;
     std::unique_ptr<frmMain> main_;
 };
 

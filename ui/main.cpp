@@ -1,18 +1,33 @@
 // Quillmoor: opens the title window; a double-click on it starts the game.
 #include <QApplication>
+#include <cstdio>
 
 #include "fatal_error.h"
+#include "files.h"
 #include "frm_start.h"
+#include "platform.h"
 #include "test_script.h"
 
 int main(int argc, char* argv[]) {
+    if (const QString problem = quillmoor::ChoosePlatform(); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmoor"));
     // Only the title window and the main window end the program, each in its own way.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The rooms lie beside the program, wherever it is started from.
-    quillmoor::frmStart start(QCoreApplication::applicationDirPath());
+    // The rooms lie beside the program, wherever it is started from: the folder of the real
+    // executable, its name taken as the system's bytes.
+    std::string why;
+    const std::optional<std::string> folder = quillmoor::ProgramFolder(why);
+    if (!folder) {
+        quillmoor::ShowFatalError(nullptr, "The folder of the quillmoor program cannot be found (" +
+                                               why + "), so its world files cannot be read.");
+        return 1;
+    }
+    quillmoor::frmStart start(*folder);
     if (!start.LoadError().isEmpty()) {
         quillmoor::ShowFatalError(nullptr, start.LoadError());
         return 1;

@@ -1,5 +1,10 @@
-// LoadWorld on a room of 15 lines, and beside it the plain reading of the same file's bytes, so the
-// figure that counts is their ratio, measured in one run: these machines are too noisy for times.
+// LoadWorld on two rooms, and beside each the plain reading of the same file's bytes, so the figure
+// that counts is their ratio, measured in one run: these machines are too noisy for times. The
+// rooms are the shipped Room1.dat and a padded room: 15 lines of 4 MiB each (the longest line a
+// room may have), whose twentieth field is a tile code padded with zeros, 000...02.
+//
+// Every point is warmed up and repeated; the repetitions of all points are interleaved, and the
+// ratios are those of the medians.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,74 +14,126 @@
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "world.h"
 
 namespace {
 
-std::string g_roomFile;
+constexpr int kRepetitions = 11;
+constexpr double kWarmUpSeconds = 0.2;
+constexpr size_t kPaddedLineBytes = 4u << 20;
 
-// A room as a room designer writes one: 15 lines of 20 codes of one or two digits.
-std::string RoomText() {
+struct RoomFile {
+    std::string path;
     std::string text;
-    for (int row = 1; row <= quillmoor::kMapRows; ++row) {
-        for (int column = 1; column <= quillmoor::kMapColumns; ++column) {
-            if (column > 1) text += '.';
-            text += std::to_string((row * 7 + column * 3) % 57);
-        }
-        text += "\r\n";
-    }
+};
+RoomFile g_shipped;
+RoomFile g_padded;
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Nineteen grass squares, then a twentieth field of zeros that still reads as 2.
+std::string PaddedRoomText() {
+    std::string line;
+    for (int column = 1; column < quillmoor::kMapColumns; ++column)
+        line += "2.";
+    line += std::string(kPaddedLineBytes - line.size() - 1, '0');
+    line += '2';
+    std::string text;
+    text.reserve(quillmoor::kMapRows * (line.size() + 2));
+    for (int row = 1; row <= quillmoor::kMapRows; ++row)
+        text += line + "\r\n";
     return text;
 }
 
-void BM_LoadWorld(benchmark::State& state) {
+void BM_LoadWorld(benchmark::State& state, const RoomFile* room) {
     quillmoor::WorldGrid world{};
     for (auto _ : state) {
-        auto error = quillmoor::LoadWorld(g_roomFile, world);
-        benchmark::DoNotOptimize(error);
+        auto error = quillmoor::LoadWorld(room->path, world);
+        if (error) {
+            state.SkipWithError(error->c_str());
+            break;
+        }
         benchmark::DoNotOptimize(world);
     }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(room->text.size()));
 }
-BENCHMARK(BM_LoadWorld)->Unit(benchmark::kMicrosecond);
 
 // The same reading from text already in memory: what is left when the file system is taken away.
-void BM_ScanWorldInMemory(benchmark::State& state) {
-    const std::string text = RoomText();
+void BM_ScanWorldInMemory(benchmark::State& state, const RoomFile* room) {
     for (auto _ : state) {
-        std::istringstream in(text);
-        auto scan = quillmoor::ScanWorld(in, "Room1.dat");
+        auto scan = quillmoor::ScanWorld(room->text, "Room1.dat");
         benchmark::DoNotOptimize(scan);
     }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(room->text.size()));
 }
-BENCHMARK(BM_ScanWorldInMemory)->Unit(benchmark::kMicrosecond);
 
-// The floor under any reader: open the file, take its bytes, close it.
-void BM_ReadFileBytes(benchmark::State& state) {
-    for (auto _ : state) {
-        std::ifstream in(g_roomFile, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        benchmark::DoNotOptimize(bytes);
+// The floor under any reader: open the file, take all its bytes through one buffer, close it.
+size_t ReadAll(const std::string& path) {
+    static char buffer[64 * 1024];
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    size_t total = 0;
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        benchmark::DoNotOptimize(buffer);
+        total += static_cast<size_t>(n);
     }
+    close(fd);
+    return total;
 }
-BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMicrosecond);
 
-// Shows the runs as usual and keeps each one's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
+void BM_ReadFileBytes(benchmark::State& state, const RoomFile* room) {
+    for (auto _ : state) {
+        if (ReadAll(room->path) != room->text.size()) {
+            state.SkipWithError("the file could not be read whole");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(room->text.size()));
+}
+
+void Register(const char* name, void (*fn)(benchmark::State&, const RoomFile*),
+              const RoomFile* room) {
+    benchmark::RegisterBenchmark(name, fn, room)
+        ->Unit(benchmark::kMicrosecond)
+        ->MinWarmUpTime(kWarmUpSeconds)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
+}
+
+// Shows the runs as usual and keeps each point's median time per iteration for the ratios.
+class MedianReporter : public benchmark::ConsoleReporter {
   public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+    MedianReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
     }
-    std::map<std::string, double> times;
+    std::map<std::string, double> medians;
 };
+
+void PrintRatio(const MedianReporter& reporter, const std::string& what, const std::string& room,
+                size_t bytes) {
+    const auto& m = reporter.medians;
+    const auto load = m.find(what + "/" + room);
+    const auto read = m.find("ReadFileBytes/" + room);
+    if (load == m.end() || read == m.end() || read->second <= 0) return;
+    std::printf("%-22s %-8s %10zu bytes: %6.2fx the plain read (medians of %d)\n", what.c_str(),
+                room.c_str(), bytes, load->second / read->second, kRepetitions);
+}
 
 }  // namespace
 
@@ -87,28 +144,37 @@ int main(int argc, char** argv) {
         std::perror("cannot make a temporary folder");
         return 1;
     }
-    g_roomFile = folder + "/Room1.dat";
-    std::ofstream(g_roomFile, std::ios::binary) << RoomText();
+    g_shipped.text = FileText(QUILLMOOR_SOURCE_DIR "/assets/Room1.dat");
+    if (g_shipped.text.empty()) {
+        std::fprintf(stderr, "cannot read %s\n", QUILLMOOR_SOURCE_DIR "/assets/Room1.dat");
+        return 1;
+    }
+    g_shipped.path = folder + "/Room1.dat";
+    std::ofstream(g_shipped.path, std::ios::binary) << g_shipped.text;
+    g_padded.text = PaddedRoomText();
+    g_padded.path = folder + "/Padded.dat";
+    std::ofstream(g_padded.path, std::ios::binary) << g_padded.text;
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    Register("LoadWorld/shipped", BM_LoadWorld, &g_shipped);
+    Register("ScanWorldInMemory/shipped", BM_ScanWorldInMemory, &g_shipped);
+    Register("ReadFileBytes/shipped", BM_ReadFileBytes, &g_shipped);
+    Register("LoadWorld/padded", BM_LoadWorld, &g_padded);
+    Register("ReadFileBytes/padded", BM_ReadFileBytes, &g_padded);
+
+    // The repetitions of the points take turns, so a noisy moment spreads over all of them.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::filesystem::remove_all(folder);
 
-    const auto end = reporter.times.end();
-    const auto load = reporter.times.find("BM_LoadWorld");
-    const auto scan = reporter.times.find("BM_ScanWorldInMemory");
-    const auto bytes = reporter.times.find("BM_ReadFileBytes");
-    if (load != end && bytes != end && bytes->second > 0) {
-        std::cout << "LoadWorld takes " << load->second / bytes->second
-                  << " times as long as reading the file's " << RoomText().size() << " bytes";
-        if (scan != end) {
-            std::cout << "; reading the same text from memory takes "
-                      << scan->second / bytes->second << " times as long";
-        }
-        std::cout << ".\n";
-    }
+    PrintRatio(reporter, "LoadWorld", "shipped", g_shipped.text.size());
+    PrintRatio(reporter, "ScanWorldInMemory", "shipped", g_shipped.text.size());
+    PrintRatio(reporter, "LoadWorld", "padded", g_padded.text.size());
     return 0;
 }

@@ -73,6 +73,17 @@ TEST_F(StartTest, MissingFirstRoomIsFatalAndSetsNothing) {
     EXPECT_EQ(host.fatalErrors.size(), 1u);
 }
 
+// A folder that could not be found is no folder: the root is not read in its place.
+TEST_F(StartTest, AnUnknownProgramFolderIsFatal) {
+    EXPECT_FALSE(game.Start(""));
+    ASSERT_EQ(host.fatalErrors.size(), 1u);
+    EXPECT_NE(host.fatalErrors[0].find("folder of the quillmoor program is not known"),
+              std::string::npos)
+        << host.fatalErrors[0];
+    EXPECT_TRUE(game.Ended());
+    EXPECT_EQ(m.World, WorldGrid{});
+}
+
 struct HoldCase {
     int keyCode;
     int16_t MainState::*flag;

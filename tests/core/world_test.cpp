@@ -1,5 +1,6 @@
 // The world reader: the text splitter Field, the reading of one field as a number, TrimExtraSpace,
-// and LoadWorld on small world files written for each case.
+// and LoadWorld on small world files written for each case. Every file read here is also read
+// the plain way, line by line with Field, and the two readings must agree in everything.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <random>
 
 #include "game_fixture.h"
+#include "world_field_walk.h"
 
 namespace quillmoor::testing {
 namespace {
@@ -99,6 +101,30 @@ WorldGrid MarkedGrid() {
     return g;
 }
 
+std::string FileBytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The one-pass reading of `file` and the walk of its bytes with Field give the same lines,
+// fields, texts, errors and grid.
+void ExpectSameAsFieldWalk(const std::string& file) {
+    SCOPED_TRACE(file);
+    const WorldScan walk = fieldwalk::Scan(FileBytes(file), file);
+    EXPECT_EQ(fieldwalk::Difference(ScanWorld(file), walk), "");
+    const auto error = FirstLoadError(walk);
+    WorldGrid world = MarkedGrid();
+    EXPECT_EQ(LoadWorld(file, world), error);
+    WorldGrid expected = MarkedGrid();
+    if (!error) {
+        for (int i = 1; i <= kMapRows; ++i) {
+            for (int j = 1; j <= kMapColumns; ++j)
+                expected[j][i] = static_cast<int16_t>(walk.lines[i - 1].fields[j - 1].value);
+        }
+    }
+    EXPECT_EQ(world, expected);
+}
+
 // One room file whose lines each show one reading rule; the expected rows follow it.
 std::vector<std::string> RuleLines() {
     std::vector<std::string> lines = {
@@ -164,6 +190,7 @@ TEST_P(LoadWorldLayout, FillsExactlyTheMapFromTheFirstFifteenLines) {
         EXPECT_EQ(world[k][0], 77) << "row 0, column " << k;
     for (int k = 0; k <= 15; ++k)
         EXPECT_EQ(world[0][k], 77) << "column 0, row " << k;
+    ExpectSameAsFieldWalk(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, LoadWorldLayout,
@@ -204,6 +231,7 @@ TEST_P(LoadWorldFatal, NamesTheCauseAndLeavesWorldUntouched) {
         EXPECT_NE(error->find(s), std::string::npos) << *error;
     EXPECT_LT(error->size(), 400u) << "the message quotes too much of the file";
     EXPECT_EQ(world, before);
+    ExpectSameAsFieldWalk(file);
 }
 
 std::vector<std::string> FourteenGrassLines() {
@@ -261,6 +289,7 @@ TEST(LoadWorld, HugeLinesLoadOrFailWithAShortMessage) {
     lines[1] = std::string(1'000'000, ' ') + "4";  // one field of blanks, then a digit
     WorldGrid world{};
     ASSERT_EQ(LoadWorld(dir.Write("Wide.dat", JoinLines(lines, "\r\n")), world), std::nullopt);
+    ExpectSameAsFieldWalk(dir.File("Wide.dat"));
     for (int j = 1; j <= 20; ++j) {
         EXPECT_EQ(world[j][1], 7);
         EXPECT_EQ(world[j][2], j == 1 ? 4 : 0);
@@ -273,6 +302,7 @@ TEST(LoadWorld, HugeLinesLoadOrFailWithAShortMessage) {
     EXPECT_NE(error->find("line 1"), std::string::npos) << error->substr(0, 300);
     EXPECT_LT(error->size(), 400u);
     EXPECT_EQ(world, before);
+    ExpectSameAsFieldWalk(dir.File("Long.dat"));
 }
 
 TEST(LoadWorld, BinaryFilesLoadOrFailCleanly) {
@@ -297,6 +327,7 @@ TEST(LoadWorld, BinaryFilesLoadOrFailCleanly) {
             ++loaded;
             EXPECT_EQ(world[0][0], 77);
         }
+        ExpectSameAsFieldWalk(file);
     }
     RecordProperty("loaded", loaded);
 }
@@ -321,15 +352,175 @@ TEST(TileKinds, EveryCodeHasItsKind) {
 }  // namespace quillmoor::testing
 
 namespace quillmoor::testing {
-// A file whose first line never ends (a device, a binary blob) is refused instead of read forever.
+namespace {
+
+// A file whose first line never ends (a binary blob, a device) is refused instead of read forever;
+// a line of exactly 4 MiB is still a room's line.
 TEST(LoadWorld, ALineWithoutEndIsRefusedAfterFourMebibytes) {
     TempDir dir;
     WorldGrid world{};
-    const auto error =
-        LoadWorld(dir.Write("Endless.dat", std::string((4u << 20) + 1, '\0')), world);
+    const std::string endless = dir.Write("Endless.dat", std::string(kMaxLineBytes + 1, '0'));
+    const auto error = LoadWorld(endless, world);
     ASSERT_TRUE(error.has_value());
     EXPECT_NE(error->find("line 1 longer than 4 MiB"), std::string::npos) << *error;
     EXPECT_EQ(world, WorldGrid{});
+    ExpectSameAsFieldWalk(endless);
+
+    // Nineteen grass squares, then a twentieth field of zeros that reads as 2.
+    std::string line;
+    for (int j = 1; j < kMapColumns; ++j)
+        line += "2.";
+    line += std::string(kMaxLineBytes - line.size() - 1, '0') + "2";
+    ASSERT_EQ(
+        LoadWorld(dir.Write("Padded.dat", JoinLines(std::vector<std::string>(15, line), "\r\n")),
+                  world),
+        std::nullopt);
+    EXPECT_EQ(world, Room(tile::Grass).codes);
 }
 
+// Texts that cross the reader's 64 KiB buffers anywhere: line ends, CR LF pairs and runs of
+// digits split between two reads, long lines and fields, all the characters that matter.
+std::string RandomWorldText(std::mt19937& random) {
+    static const std::string kAlphabet = "0123456789000000......  \t+-x/:\xb0\xb9\r\n\xef";
+    std::uniform_int_distribution<size_t> pick(0, kAlphabet.size() - 1);
+    std::uniform_int_distribution<int> length(0, 30000);
+    std::string text;
+    for (int line = 0; line < 16; ++line) {
+        const int n = length(random) < 2000 ? length(random) : length(random) / 200;
+        for (int k = 0; k < n; ++k) {
+            const char c = kAlphabet[pick(random)];
+            if (c == '0') {
+                text.append(static_cast<size_t>(length(random) % 40), '0' + k % 10);
+            } else if (c != '\r' && c != '\n') {
+                text += c;
+            }
+        }
+        text += (line % 3 == 0) ? "\r\n" : (line % 3 == 1) ? "\n" : "\r";
+    }
+    return text;
+}
+
+TEST(OnePassReader, AgreesWithTheFieldWalk) {
+    TempDir dir;
+    ExpectSameAsFieldWalk(QUILLMOOR_SOURCE_DIR "/assets/Room1.dat");
+    ExpectSameAsFieldWalk(QUILLMOOR_SOURCE_DIR "/assets/Room2.dat");
+
+    std::mt19937 random(11);
+    for (int n = 0; n < 40; ++n)
+        ExpectSameAsFieldWalk(
+            dir.Write("Random" + std::to_string(n) + ".dat", RandomWorldText(random)));
+
+    // Codes of one to six digits, with leading zeros and with something after the digits, each
+    // also as the line's last field.
+    std::vector<std::string> lengths(15, "0.00.000.0000.00000.000000.9999.99999.32767.1234x.12 ");
+    lengths[1] = "7.0009.65535.1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16.0042";
+    lengths[2] = "1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16.17.18.19.2000.21";
+    ExpectSameAsFieldWalk(dir.Write("Lengths.dat", JoinLines(lengths, "\r\n")));
+
+    // At the edge of the first read: a CR and its LF on either side, a number cut in two.
+    const std::string grass = Room().Lines()[0];
+    constexpr size_t kRead = 64 * 1024;
+    std::string crlf(kRead - 1, ' ');
+    ExpectSameAsFieldWalk(dir.Write("CrLf.dat", crlf + "\r\n" + Room().Text()));
+    ExpectSameAsFieldWalk(
+        dir.Write("Number.dat", std::string(kRead - 3, '.') + "123456.7\r\n" + Room().Text()));
+    ExpectSameAsFieldWalk(
+        dir.Write("Code.dat", std::string(kRead - 3, ' ') + ".1234.5\r\n" + Room().Text()));
+    // The longest line, and one byte more; a NUL just inside and just past the limit.
+    std::string longest = grass + "." + std::string(kMaxLineBytes - grass.size() - 1, '7');
+    ExpectSameAsFieldWalk(dir.Write("Longest.dat", longest + "\r\n" + Room().Text()));
+    ExpectSameAsFieldWalk(dir.Write("TooLong.dat", longest + "7\r\n" + Room().Text()));
+    longest.back() = '\0';
+    ExpectSameAsFieldWalk(dir.Write("NulInside.dat", longest + "\r\n"));
+    longest.back() = '7';
+    ExpectSameAsFieldWalk(dir.Write("NulPast.dat", longest + std::string(1, '\0') + "\r\n"));
+}
+
+// Bytes as an editor saves the room in another encoding.
+std::string Utf16(const std::string& text, bool bigEndian, bool mark) {
+    std::string out = mark ? (bigEndian ? "\xfe\xff" : "\xff\xfe") : "";
+    for (char c : text)
+        out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return out;
+}
+std::string Utf32(const std::string& text, bool bigEndian, bool mark) {
+    std::string out;
+    if (mark) out = bigEndian ? std::string("\0\0\xfe\xff", 4) : std::string("\xff\xfe\0\0", 4);
+    for (char c : text)
+        out += bigEndian ? std::string{'\0', '\0', '\0', c} : std::string{c, '\0', '\0', '\0'};
+    return out;
+}
+
+TEST(LoadWorld, AFileThatIsNotPlainTextIsRefused) {
+    Room room;
+    room.Set(1, 1, 14).Set(20, 15, 33);
+    const std::string text = room.Text();
+    std::vector<std::string> nulIn15 = room.Lines();
+    nulIn15[14][3] = '\0';
+    std::vector<std::string> nulIn16 = room.Lines();
+    nulIn16.push_back(std::string("\0\0\0", 3));
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* said;  // empty: the room loads as `room`
+    } cases[] = {
+        {"UTF-8 with a byte-order mark", "\xef\xbb\xbf" + text, ""},
+        {"a NUL byte after the fifteenth line", JoinLines(nulIn16, "\r\n"), ""},
+        {"UTF-16, little-endian, with its mark", Utf16(text, false, true), "saved as UTF-16"},
+        {"UTF-16, big-endian, with its mark", Utf16(text, true, true), "saved as UTF-16"},
+        {"UTF-16 without a mark", Utf16(text, false, false), "line 1 holds a NUL byte"},
+        {"UTF-32, little-endian, with its mark", Utf32(text, false, true), "saved as UTF-32"},
+        {"UTF-32, big-endian, with its mark", Utf32(text, true, true), "saved as UTF-32"},
+        {"UTF-32 without a mark", Utf32(text, true, false), "line 1 holds a NUL byte"},
+        {"a NUL byte in the fifteenth line", JoinLines(nulIn15, "\r\n"), "line 15 holds a NUL"},
+        {"only NUL bytes", std::string(100, '\0'), "line 1 holds a NUL byte"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = dir.Write("Room.dat", c.bytes);
+        WorldGrid world = MarkedGrid();
+        const auto error = LoadWorld(file, world);
+        if (*c.said == '\0') {
+            ASSERT_EQ(error, std::nullopt);
+            for (int i = 1; i <= kMapRows; ++i) {
+                for (int j = 1; j <= kMapColumns; ++j)
+                    EXPECT_EQ(world[j][i], room.At(j, i));
+            }
+        } else {
+            ASSERT_TRUE(error.has_value());
+            for (const std::string& part : {file + " is not plain text", std::string(c.said),
+                                            std::string("save it as plain text")}) {
+                EXPECT_NE(error->find(part), std::string::npos) << *error;
+            }
+            EXPECT_EQ(world, MarkedGrid());
+        }
+        ExpectSameAsFieldWalk(file);
+    }
+
+    // A sparse file of a gigabyte is refused at its first byte, without reading the rest.
+    const std::string sparse = dir.Write("Sparse.dat", "");
+    std::filesystem::resize_file(sparse, 1u << 30);
+    WorldGrid world{};
+    const auto error = LoadWorld(sparse, world);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("line 1 holds a NUL byte"), std::string::npos) << *error;
+}
+
+// What text files that are plainly not rooms still read as: a room of doors, as always.
+TEST(LoadWorld, WordsAndShortLinesStillReadAsDoors) {
+    TempDir dir;
+    std::vector<std::string> words(15, "The quick brown fox jumps over the lazy dog, 2x.");
+    words[3] = "2x.3y";
+    WorldGrid world = MarkedGrid();
+    const std::string file = dir.Write("Words.dat", JoinLines(words, "\n"));
+    ASSERT_EQ(LoadWorld(file, world), std::nullopt);
+    for (int i = 1; i <= kMapRows; ++i) {
+        for (int j = 1; j <= kMapColumns; ++j)
+            EXPECT_EQ(world[j][i], (i == 4 && j <= 2) ? j + 1 : 0) << j << ", " << i;
+    }
+    ExpectSameAsFieldWalk(file);
+}
+
+}  // namespace
 }  // namespace quillmoor::testing

@@ -46,6 +46,22 @@ TEST(EndToEnd, TitleDoubleClickFirstFrameEscape) {
     };
     EXPECT_TRUE(netWmState(titleId).contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")))
         << netWmState(titleId).toStdString();
+    // A fixed frame: functions move and close only (no resize, minimise or maximise), and a
+    // border, a title and the window menu but no resize handles or buttons other than close.
+    const QString motif = Tool(x.display(), QStringLiteral("xprop"),
+                               {QStringLiteral("-id"), titleId, QStringLiteral("_MOTIF_WM_HINTS")});
+    EXPECT_TRUE(motif.contains(QLatin1String("= 0x3, 0x24, 0x1a,"))) << motif.toStdString();
+    // Window managers keep a window where it asked to be when its size hints say that place was
+    // chosen for it; the client area's place stays (static gravity) whatever the frame.
+    const auto expectPlacedItself = [&](const QString& id, const QRect& client) {
+        const QString hints = Tool(x.display(), QStringLiteral("xprop"),
+                                   {QStringLiteral("-id"), id, QStringLiteral("WM_NORMAL_HINTS")});
+        EXPECT_TRUE(hints.contains(
+            QStringLiteral("user specified location: %1, %2").arg(client.x()).arg(client.y())))
+            << hints.toStdString();
+        EXPECT_TRUE(hints.contains(QLatin1String("window gravity: Static"))) << hints.toStdString();
+    };
+    expectPlacedItself(titleId, *title);
     const QPoint background = title->topLeft() + QPoint(16, 300);
     Tool(x.display(), QStringLiteral("xdotool"),
          {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(background.x()),
@@ -58,6 +74,7 @@ TEST(EndToEnd, TitleDoubleClickFirstFrameEscape) {
         FindWindow(x.display(), QStringLiteral("Quillmoor"), QSize(559, 501), &mainId);
     ASSERT_TRUE(main) << "the main window did not come up";
     EXPECT_FALSE(netWmState(mainId).contains(QLatin1String("SKIP_TASKBAR")));
+    expectPlacedItself(mainId, *main);
     // The view's drawing area starts inside its border at client (2, 10).
     const QRect view(main->topLeft() + QPoint(2, 10), expected.size());
     QTemporaryDir shots;

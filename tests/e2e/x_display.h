@@ -1,5 +1,6 @@
-// What the end-to-end tests share: an Xvfb of their own, the X tools run on it, finding a window
-// by its title and size, and the first frame of the game on the shipped rooms.
+// What the tests of the real program on a real display share: an Xvfb of their own, the X tools
+// run on it (or on any X display), finding a window by its title and size, and the first frame of
+// the game on the shipped rooms.
 #pragma once
 
 #include <QDeadlineTimer>
@@ -64,10 +65,11 @@ inline QProcessEnvironment Environment(const QString& display) {
     return env;
 }
 
-// Runs a tool such as xdotool on the display and gives what it printed.
-inline QString Tool(const QString& display, const QString& program, const QStringList& args) {
+// Runs a tool such as xdotool in `env` and gives what it printed.
+inline QString RunTool(const QProcessEnvironment& env, const QString& program,
+                       const QStringList& args) {
     QProcess tool;
-    tool.setProcessEnvironment(Environment(display));
+    tool.setProcessEnvironment(env);
     tool.start(program, args);
     if (!tool.waitForFinished(10000)) {
         tool.kill();
@@ -76,35 +78,62 @@ inline QString Tool(const QString& display, const QString& program, const QStrin
     return QString::fromLocal8Bit(tool.readAllStandardOutput());
 }
 
-// The client area of the visible window titled `title` that is `size` large, once it is up; its
+// Runs a tool such as xdotool on the display and gives what it printed.
+inline QString Tool(const QString& display, const QString& program, const QStringList& args) {
+    return RunTool(Environment(display), program, args);
+}
+
+// The client area, in root coordinates, of the visible X window titled `title` that is `size`
+// large on the X display of `env`, once it is up and has kept its place for half a second; its
 // X window id goes to `windowId` if asked.
-inline std::optional<QRect> FindWindow(const QString& display, const QString& title, QSize size,
-                                       QString* windowId = nullptr) {
+inline std::optional<QRect> FindWindow(const QProcessEnvironment& env, const QString& title,
+                                       QSize size, QString* windowId = nullptr) {
     QDeadlineTimer deadline(10000);
+    QRect last;
+    QDeadlineTimer settled;
     while (!deadline.hasExpired()) {
         const QStringList ids =
-            Tool(display, QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                  QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')})
+            RunTool(env, QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')})
                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString& id : ids) {
+            // xwininfo, not xdotool, for the place: xdotool counts a window manager's frame twice.
             QMap<QString, int> g;
-            const QString shell =
-                Tool(display, QStringLiteral("xdotool"),
-                     {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), id});
-            for (const QString& line : shell.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-                const QStringList kv = line.split(QLatin1Char('='));
-                if (kv.size() == 2) g[kv[0]] = kv[1].toInt();
+            const QString info =
+                RunTool(env, QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+            for (const QString& line : info.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                const QStringList kv = line.split(QLatin1Char(':'));
+                if (kv.size() == 2) g[kv[0].trimmed()] = kv[1].trimmed().toInt();
             }
-            const QRect place(g.value(QStringLiteral("X")), g.value(QStringLiteral("Y")),
-                              g.value(QStringLiteral("WIDTH")), g.value(QStringLiteral("HEIGHT")));
+            const QRect place(g.value(QStringLiteral("Absolute upper-left X")),
+                              g.value(QStringLiteral("Absolute upper-left Y")),
+                              g.value(QStringLiteral("Width")), g.value(QStringLiteral("Height")));
             if (place.size() != size) continue;
-            if (windowId) *windowId = id;
-            return place;
+            // A window manager may still move its frame into place just after mapping it.
+            if (place != last) {
+                last = place;
+                settled = QDeadlineTimer(500);
+            } else if (settled.hasExpired()) {
+                if (windowId) *windowId = id;
+                return place;
+            }
         }
         QThread::msleep(100);
     }
     return std::nullopt;
+}
+
+inline std::optional<QRect> FindWindow(const QString& display, const QString& title, QSize size,
+                                       QString* windowId = nullptr) {
+    return FindWindow(Environment(display), title, size, windowId);
+}
+
+// Tile picture `k` from assets/, as the game reads it.
+inline QImage AssetPicture(int k) {
+    return QImage(
+               QStringLiteral(QUILLMOOR_ASSETS_DIR "/tiles/%1.bmp").arg(k, 2, 10, QLatin1Char('0')))
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // The first frame of the game on the rooms in `roomsDir` (the shipped ones, beside the built
@@ -115,12 +144,8 @@ inline QImage ExpectedFirstFrame(const std::string& roomsDir = QUILLMOOR_BUILD_D
     if (!game.Start(roomsDir)) return {};
     game.MovementTick();
     if (host.frames.empty()) return {};
-    auto pic = [](int k) {
-        return QImage(QStringLiteral(QUILLMOOR_ASSETS_DIR "/tiles/%1.bmp")
-                          .arg(k, 2, 10, QLatin1Char('0')))
-            .convertToFormat(QImage::Format_RGB32);
-    };
-    return ComposeByHand(host.frames.front(), pic, 0, QSize(kViewColumns * 32, kViewRows * 32));
+    return ComposeByHand(host.frames.front(), AssetPicture, 0,
+                         QSize(kViewColumns * 32, kViewRows * 32));
 }
 
 // How many pixels of the two pictures differ; every one when the sizes differ (no screenshot).

@@ -1,27 +1,29 @@
 // libFuzzer entry for the world reader. Any bytes may lie in a world file; whatever they are, the
 // reader must finish, either with a room whose every square is a 16-bit code read by the numeric
 // rule, or with one short sentence naming the file, and never with a half-changed grid. The text
-// helpers it is built on are checked against plain reference readings of the same bytes.
+// helpers it is built on are checked against plain reference readings of the same bytes, and the
+// one-pass reader against the plain walk of every line with Field: the same lines, fields, texts
+// and errors, from memory and from a file.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "world.h"
+#include "world_field_walk.h"
 
 namespace {
 
 using quillmoor::WorldGrid;
 
-void Require(bool ok, const char* what) {
+void Require(bool ok, const char* what, const std::string& detail = {}) {
     if (ok) return;
-    std::fprintf(stderr, "world reader broke a rule: %s\n", what);
+    std::fprintf(stderr, "world reader broke a rule: %s %s\n", what, detail.c_str());
     std::abort();
 }
 
@@ -125,14 +127,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     CheckTextHelpers(bytes.substr(0, 256));
 
-    std::istringstream in(bytes);
-    const quillmoor::WorldScan scan = quillmoor::ScanWorld(in, "fuzz.dat");
+    const quillmoor::WorldScan scan = quillmoor::ScanWorld(bytes, "fuzz.dat");
     Require(scan.lines.size() <= static_cast<size_t>(quillmoor::kMapRows), "read past line 15");
     for (const quillmoor::LineScan& line : scan.lines) {
         Require(line.fieldCount >= 1 && line.fieldCount <= quillmoor::kMapColumns + 1,
                 "field count out of bounds");
     }
+    const quillmoor::WorldScan walk = quillmoor::fieldwalk::Scan(bytes, "fuzz.dat");
+    const std::string walkDiff = quillmoor::fieldwalk::Difference(scan, walk);
+    Require(walkDiff.empty(), "the one-pass reader and the Field walk disagree:", walkDiff);
     const auto scanError = quillmoor::FirstLoadError(scan);
+    Require(scanError == quillmoor::FirstLoadError(walk),
+            "the one-pass reader and the Field walk give different errors");
     if (scanError) {
         Require(scanError->find("fuzz.dat") != std::string::npos, "message without the file");
         Require(scanError->size() < 400, "message quotes too much");
@@ -141,6 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const std::string& file = InputFile(data, size);
+    const std::string fileDiff = quillmoor::fieldwalk::Difference(quillmoor::ScanWorld(file), scan);
+    Require(fileDiff.empty(), "the file and the same bytes in memory read differently:", fileDiff);
     WorldGrid world = Marked();
     const auto error = quillmoor::LoadWorld(file, world);
     Require(error.has_value() == scanError.has_value(), "file and text readings disagree");

@@ -61,7 +61,7 @@ TEST(TitleWindow, LabelsCaptionAndFrame) {
     EXPECT_EQ(start.windowTitle(), QStringLiteral("Quillmoor"));
     EXPECT_EQ(start.size(), QSize(405, 399));
     EXPECT_EQ(start.minimumSize(), start.maximumSize()) << "fixed in size";
-    EXPECT_EQ(start.windowType(), Qt::Tool) << "no task-bar entry";
+    EXPECT_EQ(start.windowType(), Qt::Dialog) << "a dialog, which desktops let place itself";
     EXPECT_TRUE(start.windowFlags().testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(start.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(start.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));

@@ -27,7 +27,7 @@ void FieldProblems(const WorldScan& scan, int line, std::vector<std::string>& ou
     const int present = std::min(ls.fieldCount, kMapColumns);
     for (int field = 1; field <= present; ++field) {
         const NumberReading& r = ls.fields[static_cast<size_t>(field - 1)];
-        const std::string& text = ls.texts[static_cast<size_t>(field - 1)];
+        const std::string text = ls.texts[static_cast<size_t>(field - 1)].Shown();
         const std::string at = Place(scan.fileName, line, field);
         if (!r.InRange()) {
             out.push_back(at + "the number " + Quoted(text) +
@@ -59,8 +59,16 @@ std::string Place(const std::string& file, int line, int field) {
 
 std::vector<std::string> RoomProblems(const WorldScan& scan) {
     std::vector<std::string> out;
-    if (!scan.Opened()) {
+    if (!scan.openError.empty()) {
         out.push_back(scan.fileName + ": cannot be opened (" + scan.openError + ")");
+        return out;
+    }
+    // A file that is no room at all is not looked into: its one reason is enough.
+    if (!scan.notRegular.empty() || !scan.notText.empty()) {
+        out.push_back(scan.fileName + (scan.notText.empty()
+                                           ? ": not a regular file: it is " + scan.notRegular
+                                           : ": not plain text: " + scan.notText));
+        out.push_back(scan.fileName + ": the game refuses this room: " + *FirstLoadError(scan));
         return out;
     }
     const int lines = static_cast<int>(scan.lines.size());

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "files.h"
 #include "tiles.h"
 
 namespace quillmoor::map {
@@ -64,12 +65,17 @@ std::optional<std::string> WriteWhole(const QString& file, const QByteArray& byt
     return std::nullopt;
 }
 
-QByteArray TilesetXml(const QDir& besideMap, const QDir& tilesDir) {
-    QByteArray bytes;
-    QXmlStreamWriter xml(&bytes);
+// Both files are written the way Tiled writes its own: indented by one space.
+void BeginDocument(QXmlStreamWriter& xml) {
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(1);
     xml.writeStartDocument();
+}
+
+QByteArray TilesetXml(const QDir& besideMap, const QDir& tilesDir) {
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    BeginDocument(xml);
     xml.writeStartElement("tileset");
     xml.writeAttribute("version", "1.8");
     xml.writeAttribute("name", "quillmoor");
@@ -112,9 +118,7 @@ QByteArray MapXml(const WorldGrid& World) {
     }
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(1);
-    xml.writeStartDocument();
+    BeginDocument(xml);
     xml.writeStartElement("map");
     xml.writeAttribute("version", "1.8");
     xml.writeAttribute("orientation", "orthogonal");
@@ -389,12 +393,14 @@ std::optional<std::string> ExportRoom(const WorldGrid& World, const std::string&
 }
 
 std::optional<std::string> ImportRoom(const std::string& tmxFile, WorldGrid& World) {
-    QFile file(PathOf(tmxFile));
-    const QFileInfo info(file);
-    if (info.isDir()) return tmxFile + ": it is a folder, not a file";
-    // A pipe or a device would block the open or never end; a map is a plain file.
-    if (info.exists() && !info.isFile()) return tmxFile + ": it is not a regular file";
-    if (!file.open(QIODevice::ReadOnly))
+    // A pipe or a device would block the open or never end; a map is a plain file, checked as the
+    // game checks its rooms.
+    const OpenedFile opened = OpenRegularFile(tmxFile);
+    if (!opened.notRegular.empty())
+        return tmxFile + ": it is not a regular file but " + opened.notRegular;
+    if (opened.fd < 0) return tmxFile + ": cannot be opened: " + opened.openError;
+    QFile file;
+    if (!file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return tmxFile + ": cannot be opened: " + file.errorString().toStdString();
     QXmlStreamReader xml(&file);
     const MapRead read = ReadMap(xml);

@@ -1,7 +1,9 @@
 // quillmoor-map check: each kind of fault planted in a small room is reported at its line and
 // field with exit status 1; clean rooms, the shipped ones included, pass with status 0.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "map_tool_run.h"
@@ -92,6 +94,37 @@ TEST(MapCheck, ReportsAFileThatCannotBeOpened) {
     const ToolRun run = RunMapTool({"check", missing});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find(missing + ": cannot be opened"), std::string::npos) << run.output;
+}
+
+// Files that are no room at all get one reason, at once: a pipe nobody writes to and a device
+// never block the tool, and a file in another encoding or with binary bytes is not read as doors.
+TEST(MapCheck, RefusesFilesThatAreNoRoomAtOnce) {
+    ScratchDir dir;
+    const std::string fifo = (dir.path() / "pipe.dat").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string toRandom = (dir.path() / "random.dat").string();
+    std::filesystem::create_symlink("/dev/urandom", toRandom);
+    std::string utf16 = "\xff\xfe";
+    for (char c : JoinLines(GrassRoomLines()))
+        utf16 += std::string{c, '\0'};
+    const struct {
+        std::string file;
+        std::string says;
+    } cases[] = {
+        {fifo, ": not a regular file: it is a named pipe (FIFO)"},
+        {"/dev/zero", ": not a regular file: it is a character device"},
+        {toRandom, ": not a regular file: it is a character device"},
+        {dir.Write("utf16.dat", utf16), ": not plain text: it is saved as UTF-16"},
+        {dir.Write("binary.dat", std::string("2.2\x01\0\x7f", 6)),
+         ": not plain text: line 1 holds a NUL byte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ToolRun run = RunProgram("timeout", {"10", QUILLMOOR_MAP_TOOL, "check", c.file});
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(c.file + c.says), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("the game refuses this room"), std::string::npos) << run.output;
+    }
 }
 
 TEST(MapCheck, PassesCleanRooms) {

@@ -1,0 +1,65 @@
+# Shared by scripts/web and the browser tests: building Quillmoor for a web browser into
+# build-web/ with Debian's Emscripten.
+
+QM_WEB_BUILD="$QM_ROOT/build-web"
+QM_WEB_SITE="$QM_WEB_BUILD/www"  # the folder a web server serves
+QM_WEB_PACKAGES=(cmake ninja-build emscripten node-acorn nodejs python3)
+
+# Emscripten's optimiser needs Debian's acorn, which lives outside Node's own search path.
+qm_web_env() {
+    export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+}
+
+# Debian ships Emscripten's system libraries prebuilt in a read-only cache. Where that cache is
+# not complete, they are built once into build-web/em-cache instead (the first build then takes
+# several minutes; later builds reuse them).
+qm_web_own_cache() {
+    export EM_CACHE="$QM_WEB_BUILD/em-cache" EM_FROZEN_CACHE=
+    mkdir -p "$EM_CACHE"
+    qm_say "Emscripten's system libraries are built once into $EM_CACHE (this can take minutes)"
+}
+
+qm_web_configure() {
+    local werror=OFF
+    [ -n "${CI:-}" ] && werror=ON
+    if [ -f "$QM_WEB_BUILD/build.ninja" ] &&
+        grep -q "^QUILLMOOR_WERROR:BOOL=$werror\$" "$QM_WEB_BUILD/CMakeCache.txt" 2>/dev/null; then
+        return 0
+    fi
+    emcmake cmake -S "$QM_ROOT/web" -B "$QM_WEB_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DQUILLMOOR_WERROR=$werror >"$QM_WEB_BUILD/configure.log" 2>&1
+}
+
+# Builds the page, the program and the pictures and rooms beside them into build-web/.
+qm_web_build() {
+    qm_need_packages "${QM_WEB_PACKAGES[@]}"
+    qm_web_env
+    mkdir -p "$QM_WEB_BUILD"
+    # Two builds at once in one folder would write over each other's files; the second waits.
+    exec 9>"$QM_WEB_BUILD/.build-lock"
+    flock 9
+    if [ -d "$QM_WEB_BUILD/em-cache" ]; then
+        export EM_CACHE="$QM_WEB_BUILD/em-cache" EM_FROZEN_CACHE=
+    else
+        local cache
+        cache=$(em-config CACHE 2>/dev/null || true)
+        [ -f "$cache/sysroot_install.stamp" ] || qm_web_own_cache
+    fi
+    local log="$QM_WEB_BUILD/build.log"
+    if qm_web_configure && ninja -C "$QM_WEB_BUILD" >"$log" 2>&1; then
+        qm_say "built the browser game in $QM_WEB_SITE"
+        return 0
+    fi
+    # A frozen cache that lacks a library this build needs: build the libraries ourselves.
+    if [ -z "${EM_CACHE:-}" ] && grep -qs "FROZEN_CACHE is set" "$log" "$QM_WEB_BUILD/configure.log"; then
+        qm_web_own_cache
+        rm -f "$QM_WEB_BUILD/CMakeCache.txt"
+        if qm_web_configure && ninja -C "$QM_WEB_BUILD" >"$log" 2>&1; then
+            qm_say "built the browser game in $QM_WEB_SITE"
+            return 0
+        fi
+    fi
+    tail -n 40 "$log" "$QM_WEB_BUILD/configure.log" >&2 2>/dev/null || true
+    qm_say "the browser build failed; see $log"
+    exit 1
+}

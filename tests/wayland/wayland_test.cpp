@@ -1,0 +1,306 @@
+// The real program on a Wayland desktop, in Weston's headless compositor. With XWayland the game
+// runs on X11: the title window comes up centred with a close button only, a double-click on its
+// background brings up the main window centred with the game's first frame, and Escape ends the
+// program. Without XWayland the game runs on native Wayland, where the compositor places the
+// windows: the title window's bar has a close button only, and the main window's has minimise and
+// maximise buttons over the first frame. Each test starts a Weston of its own.
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
+
+#include "x_display.h"
+
+namespace quillmoor::testing {
+namespace {
+
+constexpr QSize kOutput(1024, 768);
+constexpr QSize kTitleClient(405, 399);
+constexpr QSize kMainClient(559, 501);
+
+// A headless Weston of its own, with its own socket in its own runtime folder, optionally with
+// XWayland on the first free X display number; stopped when the test is done.
+class Weston {
+  public:
+    explicit Weston(bool xwayland) {
+        // XWayland puts its socket where every X server does; the folder may not be there yet.
+        if (xwayland && !QDir(QStringLiteral("/tmp/.X11-unix")).exists()) {
+            QDir().mkpath(QStringLiteral("/tmp/.X11-unix"));
+            ::chmod("/tmp/.X11-unix", 01777);
+        }
+        socket_ = QStringLiteral("quillmoor-%1").arg(QCoreApplication::applicationPid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        compositor_.setProcessEnvironment(env);
+        compositor_.setProcessChannelMode(QProcess::MergedChannels);
+        compositor_.setStandardOutputFile(runtime_.filePath(QStringLiteral("weston.log")));
+        // Weston, and the XWayland it starts, end with the test even when the test dies.
+        compositor_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        QStringList args = {QStringLiteral("--backend=headless-backend.so"),
+                            QStringLiteral("--use-pixman"),
+                            QStringLiteral("--width=%1").arg(kOutput.width()),
+                            QStringLiteral("--height=%1").arg(kOutput.height()),
+                            QStringLiteral("--idle-time=0"),
+                            QStringLiteral("--debug"),  // lets weston-screenshooter in
+                            QStringLiteral("--socket=") + socket_};
+        if (xwayland) args << QStringLiteral("--xwayland");
+        compositor_.start(QStringLiteral("weston"), args);
+        if (!compositor_.waitForStarted()) return;
+        const QRegularExpression listening(QStringLiteral("xserver listening on display (:\\d+)"));
+        QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired() && compositor_.state() == QProcess::Running) {
+            if (QFile::exists(runtime_.filePath(socket_))) {
+                const auto match = listening.match(Log());
+                if (match.hasMatch()) display_ = match.captured(1);
+                if (!xwayland || !display_.isEmpty()) {
+                    up_ = true;
+                    return;
+                }
+            }
+            compositor_.waitForFinished(100);
+        }
+    }
+    ~Weston() {
+        compositor_.terminate();
+        if (!compositor_.waitForFinished(5000)) compositor_.kill();
+        compositor_.waitForFinished();
+    }
+    bool up() const { return up_; }
+    QString Log() const {
+        QFile log(runtime_.filePath(QStringLiteral("weston.log")));
+        return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+    }
+
+    // What a program started on this desktop finds: a Wayland session, and the X display if any.
+    QProcessEnvironment ClientEnvironment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "QUILLMOOR_TEST_SCRIPT", "DISPLAY"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket_);
+        env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+        if (!display_.isEmpty()) env.insert(QStringLiteral("DISPLAY"), display_);
+        return env;
+    }
+
+    // The whole output as weston-screenshooter saves it.
+    QImage Screenshot() const {
+        QDir shots(runtime_.filePath(QStringLiteral("shots")));
+        shots.mkpath(QStringLiteral("."));
+        QProcess shooter;
+        shooter.setProcessEnvironment(ClientEnvironment());
+        shooter.setWorkingDirectory(shots.path());
+        shooter.start(QStringLiteral("weston-screenshooter"), {});
+        if (!shooter.waitForFinished(10000)) {
+            shooter.kill();
+            shooter.waitForFinished();
+        }
+        QImage shot;
+        for (const QString& name : shots.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+            shot = QImage(shots.filePath(name)).convertToFormat(QImage::Format_RGB32);
+            shots.remove(name);
+        }
+        return shot;
+    }
+
+    // Screenshots until `done` holds for one, for at most ten seconds; gives the last.
+    QImage ScreenshotUntil(const std::function<bool(const QImage&)>& done) const {
+        QDeadlineTimer deadline(10000);
+        QImage shot;
+        do {
+            shot = Screenshot();
+            if (!shot.isNull() && done(shot)) break;
+            QThread::msleep(200);
+        } while (!deadline.hasExpired());
+        return shot;
+    }
+
+  private:
+    QTemporaryDir runtime_;
+    QString socket_;
+    QString display_;
+    QProcess compositor_;
+    bool up_ = false;
+};
+
+// Where `picture` first appears in `shot`, pixel for pixel.
+std::optional<QPoint> Find(const QImage& shot, const QImage& picture) {
+    const QImage corner =
+        picture.copy(0, 0, std::min(picture.width(), 32), std::min(picture.height(), 32));
+    const QRgb first = picture.pixel(0, 0) & 0xffffff;
+    for (int y = 0; y + picture.height() <= shot.height(); ++y) {
+        for (int x = 0; x + picture.width() <= shot.width(); ++x) {
+            if ((shot.pixel(x, y) & 0xffffff) != first) continue;
+            if (DifferentPixels(shot.copy(QRect(QPoint(x, y), corner.size())), corner) != 0)
+                continue;
+            if (DifferentPixels(shot.copy(QRect(QPoint(x, y), picture.size())), picture) == 0)
+                return QPoint(x, y);
+        }
+    }
+    return std::nullopt;
+}
+
+// A window the game puts in the middle of the screen shows its client area there, or as far
+// right and down of it as the frame's border and title bar when the window manager puts the
+// frame's corner at the point the window asked for (as Weston's does).
+void ExpectCentred(const QRect& client) {
+    const QPoint centred((kOutput.width() - client.width()) / 2,
+                         (kOutput.height() - client.height()) / 2);
+    const QPoint off = client.topLeft() - centred;
+    EXPECT_TRUE(off.x() >= 0 && off.x() <= 8 && off.y() >= 0 && off.y() <= 32)
+        << "client area at " << client.x() << "," << client.y() << ", centred would be "
+        << centred.x() << "," << centred.y();
+}
+
+// How many pixels of a title bar ending at `right`, from 130 to 30 pixels left of its end (past the
+// caption, short of the close button, where minimise and maximise buttons would be drawn), differ
+// from the bar in the same row just left of that stretch.
+int MarksBeforeClose(const QImage& shot, int right, int barTop, int barBottom) {
+    int marks = 0;
+    for (int y = barTop; y < barBottom; ++y) {
+        const QRgb bar = shot.pixel(right - 135, y);
+        for (int x = right - 130; x < right - 30; ++x)
+            marks += shot.pixel(x, y) != bar;
+    }
+    return marks;
+}
+
+// A title bar ending at `right` with a close button only: the stretch between the caption and the
+// close button is bare, and the close button is drawn.
+void ExpectCloseButtonOnly(const QImage& shot, int right, int barTop, int barBottom) {
+    EXPECT_EQ(MarksBeforeClose(shot, right, barTop, barBottom), 0)
+        << "something is drawn between the caption and the close button";
+    int dark = 0;
+    for (int y = barTop; y < barBottom; ++y) {
+        for (int x = right - 30; x < right; ++x)
+            dark += qGray(shot.pixel(x, y)) < 96;
+    }
+    EXPECT_GT(dark, 10) << "no close button";
+}
+
+void SaveForLooking(const QImage& shot, const char* name) {
+    shot.save(QStringLiteral(QUILLMOOR_BUILD_DIR "/%1").arg(QLatin1String(name)));
+}
+
+TEST(Wayland, OnXWaylandCentredFramesAndTheFirstFrame) {
+    const QImage expected = ExpectedFirstFrame();
+    ASSERT_FALSE(expected.isNull()) << "the shipped Room1.dat or the pictures could not be read";
+    Weston weston(/*xwayland=*/true);
+    ASSERT_TRUE(weston.up()) << "Weston with XWayland did not start:\n"
+                             << weston.Log().toStdString();
+    const QProcessEnvironment env = weston.ClientEnvironment();
+
+    QProcess game;
+    game.setProcessEnvironment(env);
+    game.start(QStringLiteral(QUILLMOOR_EXE), {});
+    ASSERT_TRUE(game.waitForStarted());
+
+    QString titleId;
+    const auto title = FindWindow(env, QStringLiteral("Quillmoor"), kTitleClient, &titleId);
+    ASSERT_TRUE(title) << "the title window did not come up on the X display";
+    ExpectCentred(*title);
+    // The screen shows it where X says it is: the princess at client (112, 272).
+    const QImage princess = AssetPicture(30);
+    const QImage shot = weston.ScreenshotUntil([&](const QImage& s) {
+        return DifferentPixels(s.copy(QRect(title->topLeft() + QPoint(112, 272), princess.size())),
+                               princess) == 0;
+    });
+    SaveForLooking(shot, "wayland-xwayland-title.png");
+    ASSERT_EQ(DifferentPixels(
+                  shot.copy(QRect(title->topLeft() + QPoint(112, 272), princess.size())), princess),
+              0)
+        << "the title window is not on the screen where X puts it; see wayland-xwayland-title.png";
+    // Weston's frame: a 27-pixel title bar over the client area.
+    ExpectCloseButtonOnly(shot, title->right() + 1, title->top() - 22, title->top() - 4);
+
+    const QPoint background = title->topLeft() + QPoint(16, 300);
+    // The pointer is moved with xte, which sends XTest motion: xdotool warps the pointer, and
+    // XWayland without a seat (Weston's headless back end has none) crashes on a warp.
+    RunTool(env, QStringLiteral("xte"),
+            {QStringLiteral("mousemove %1 %2").arg(background.x()).arg(background.y())});
+    RunTool(env, QStringLiteral("xdotool"),
+            {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+             QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")});
+    const auto main = FindWindow(env, QStringLiteral("Quillmoor"), kMainClient);
+    ASSERT_TRUE(main) << "the main window did not come up";
+    ExpectCentred(*main);
+    const QRect view(main->topLeft() + QPoint(2, 10), expected.size());
+    const QImage seen = weston.ScreenshotUntil(
+        [&](const QImage& s) { return DifferentPixels(s.copy(view), expected) == 0; });
+    SaveForLooking(seen, "wayland-xwayland-main.png");
+    EXPECT_EQ(DifferentPixels(seen.copy(view), expected), 0)
+        << "the map view differs from the first frame; see wayland-xwayland-main.png";
+
+    RunTool(env, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(game.waitForFinished(10000)) << "Escape did not end the program";
+    EXPECT_EQ(game.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(game.exitCode(), 0);
+}
+
+TEST(Wayland, NativeFramesOfEachKindWhereTheCompositorPutsThem) {
+    const QImage expected = ExpectedFirstFrame();
+    ASSERT_FALSE(expected.isNull()) << "the shipped Room1.dat or the pictures could not be read";
+    Weston weston(/*xwayland=*/false);
+    ASSERT_TRUE(weston.up()) << "Weston did not start:\n" << weston.Log().toStdString();
+    {
+        QProcess game;
+        game.setProcessEnvironment(weston.ClientEnvironment());
+        game.start(QStringLiteral(QUILLMOOR_EXE), {});
+        ASSERT_TRUE(game.waitForStarted());
+        // The compositor places the window; the princess at client (112, 272) shows where.
+        const QImage princess = AssetPicture(30);
+        const QImage shot =
+            weston.ScreenshotUntil([&](const QImage& s) { return Find(s, princess).has_value(); });
+        SaveForLooking(shot, "wayland-native-title.png");
+        const auto found = Find(shot, princess);
+        ASSERT_TRUE(found) << "the title window did not come up; see wayland-native-title.png";
+        const QPoint client = *found - QPoint(112, 272);
+        ExpectCloseButtonOnly(shot, client.x() + kTitleClient.width(), client.y() - 20,
+                              client.y() - 4);
+        game.kill();
+        game.waitForFinished();
+    }
+
+    // No input reaches a client of the headless compositor, so the game's own test hook starts
+    // the game. The main window keeps Qt's decoration, with minimise and maximise buttons.
+    QProcessEnvironment env = weston.ClientEnvironment();
+    env.insert(QStringLiteral("QUILLMOOR_TEST_SCRIPT"), QStringLiteral("start"));
+    QProcess game;
+    game.setProcessEnvironment(env);
+    game.start(QStringLiteral(QUILLMOOR_EXE), {});
+    ASSERT_TRUE(game.waitForStarted());
+    const QImage shot =
+        weston.ScreenshotUntil([&](const QImage& s) { return Find(s, expected).has_value(); });
+    SaveForLooking(shot, "wayland-native-main.png");
+    const auto view = Find(shot, expected);
+    ASSERT_TRUE(view) << "the main window with the first frame did not come up; see "
+                         "wayland-native-main.png";
+    // The view's drawing area starts inside its border at client (2, 10).
+    const QPoint client = *view - QPoint(2, 10);
+    EXPECT_GT(
+        MarksBeforeClose(shot, client.x() + kMainClient.width(), client.y() - 26, client.y() - 4),
+        20)
+        << "no minimise or maximise button on the main window";
+    game.kill();
+    game.waitForFinished();
+}
+
+}  // namespace
+}  // namespace quillmoor::testing
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The browser stage of the test suite: builds the game for the browser into build-web/, installs
+# the tests' npm packages from their lock file, and plays the page in Debian's Chromium, headless.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/common.sh"
+source "$QM_ROOT/scripts/lib/web.sh"
+
+qm_need_packages chromium
+# Debian's nodejs leaves npm to its own package; some builds of nodejs bring it along.
+command -v npm >/dev/null 2>&1 || qm_need_packages npm
+qm_say "building build-web/ and testing the game in a browser (Chromium, headless)"
+qm_web_build
+cd "$QM_ROOT/tests/web"
+if ! timeout 300 npm ci --no-audit --no-fund --loglevel=error >/dev/null; then
+    qm_say "npm could not install the browser tests' packages (tests/web/package-lock.json)"
+    exit 1
+fi
+# One test file at a time: the games are played against the page's real 100 ms ticks. Each test
+# and each file has a time limit, so a page that hangs fails the stage instead of holding it up.
+limit=()
+case "$(node --help)" in *--test-timeout*) limit=(--test-timeout=120000) ;; esac  # newer Node.js only
+status=0
+for file in *.test.js; do
+    QUILLMOOR_WEB_SITE="$QM_WEB_SITE" timeout -k 10 240 \
+        node --test "${limit[@]}" --test-reporter=spec "$file" || status=1
+done
+exit $status

@@ -1,0 +1,461 @@
+// Quillmoor in a web browser: the title, main and fight windows as panels of the page, the
+// pictures, the rooms and the two timers. The game itself runs in quillmoor.wasm (the same core
+// as the desktop game); this file shows what the game asks for and hands it the double-click, the
+// keys and focus of the map view, the ticks and the clicks, and nothing else.
+'use strict';
+
+(() => {
+  const PICTURE = 32;
+  const TILE_COUNT = 57;
+  const VIEW_COLUMNS = 17;
+  const VIEW_ROWS = 8;
+  const AREA_WIDTH = 549;   // the map view's drawing area inside its border; the view is 544 x 256
+  const AREA_HEIGHT = 261;
+  const ROOM_FOLDER = '/quillmoor/';  // the rooms' folder in the module's own file system
+  const ROOMS = ['Room1.dat', 'Room2.dat'];
+  const KEY_CODES = { ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40, ' ': 32, Escape: 27 };
+  const KNIGHT_LEFT = 37;
+  const MONSTER_KNIGHT = 29;
+
+  // The sea serpent on the title: 7 x 2 pieces edge to edge from (176, 264), each [tile, control].
+  const SERPENT = [
+    [[52, 20], [18, 17], [18, 9], [18, 3], [18, 4], [18, 5], [18, 12]],
+    [[51, 19], [48, 16], [18, 10], [49, 1], [50, 0], [48, 2], [18, 13]],
+  ];
+  const SERPENT_LEFT = 176;
+  const SERPENT_TOP = 264;
+
+  // The speech bubble around "Help Me!", in the title's pixels, [x1, y1, x2, y2]: the four sides
+  // along the label's edges, the bottom open where the tail leaves it, the tail down to the princess.
+  const BUBBLE_LINES = [
+    [144, 256, 144, 240], [144, 240, 200, 240], [200, 256, 200, 240],
+    [152, 256, 200, 256], [136, 264, 144, 256], [152, 256, 136, 264],
+  ];
+  const BUBBLE_LEFT = 136;
+  const BUBBLE_TOP = 240;
+  const BUBBLE_WIDTH = 65;
+  const BUBBLE_HEIGHT = 25;
+
+  const $ = (root, name) => root.querySelector(`[data-name="${name}"]`);
+  const frmStart = document.getElementById('frmStart');
+  const frmMain = document.getElementById('frmMain');
+  const picMain = document.getElementById('picMain');
+  const txtMain = document.getElementById('txtMain');
+  const Inv = [];
+  let FrmMonster = null;
+  let view = null;      // the map view's back buffer
+  let pictures = null;  // Pic(0)..Pic(56) and the title's knight, as RGBA bytes
+  let titleKnight = null;
+  let game = null;      // the module once it has loaded
+  let timers = [];
+  let started = false;
+  let ended = false;
+  let topZ = 10;
+
+  // ---- pictures -------------------------------------------------------------------------------
+
+  const tileName = (k) => `tiles/${String(k).padStart(2, '0')}.bmp`;
+
+  // The browser decodes the BMP; no colour management may touch the pixels, since the knight's
+  // masks rely on exact black and white.
+  async function loadPicture(name) {
+    let response;
+    try {
+      response = await fetch(name);
+    } catch (error) {
+      throw new Error(`The picture ${name} could not be fetched (${error.message}); ` +
+                      'load the page again from its web server.');
+    }
+    if (!response.ok) {
+      throw new Error(`The picture ${name} is missing beside the page (HTTP ${response.status}); ` +
+                      'put the game\'s pictures beside index.html and load the page again.');
+    }
+    let bitmap;
+    try {
+      bitmap = await createImageBitmap(await response.blob(),
+                                       { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    } catch (error) {
+      throw new Error(`The picture ${name} is not a picture the browser can read; ` +
+                      'put the game\'s own pictures beside index.html and load the page again.');
+    }
+    if (bitmap.width !== PICTURE || bitmap.height !== PICTURE) {
+      throw new Error(`The picture ${name} is ${bitmap.width} x ${bitmap.height} pixels, ` +
+                      'but every picture must be 32 x 32.');
+    }
+    const canvas = document.createElement('canvas');
+    canvas.width = canvas.height = PICTURE;
+    const context = canvas.getContext('2d', { willReadFrequently: true });
+    context.imageSmoothingEnabled = false;
+    context.drawImage(bitmap, 0, 0);
+    bitmap.close();
+    return context.getImageData(0, 0, PICTURE, PICTURE).data;
+  }
+
+  // Every canvas is sized in device pixels and shows its picture's pixels as blocks of whole
+  // device pixels, nearest neighbour, never a blend. `shown` keeps each canvas's own picture so
+  // that a change of the screen's scale (a zoom, a move to another screen) can show it anew.
+  const shown = new Map();
+  const staging = document.createElement('canvas');
+
+  function present(canvas, image) {
+    const scale = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(image.width * scale));
+    const height = Math.max(1, Math.round(image.height * scale));
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    const context = canvas.getContext('2d');
+    if (width === image.width && height === image.height) {
+      context.putImageData(image, 0, 0);
+      return;
+    }
+    if (staging.width !== image.width || staging.height !== image.height) {
+      staging.width = image.width;
+      staging.height = image.height;
+    }
+    staging.getContext('2d').putImageData(image, 0, 0);
+    context.imageSmoothingEnabled = false;
+    context.drawImage(staging, 0, 0, width, height);
+  }
+
+  function putPixels(canvas, pixels, width, height) {
+    const image = new ImageData(new Uint8ClampedArray(pixels), width, height);
+    shown.set(canvas, image);
+    present(canvas, image);
+  }
+
+  // A zoom resizes the page's viewport; a move to a screen of another scale only changes the
+  // resolution the page matches. Either way each canvas is shown anew at the new scale.
+  let shownScale = window.devicePixelRatio || 1;
+  function showAnew() {
+    const scale = window.devicePixelRatio || 1;
+    if (scale === shownScale) return;
+    shownScale = scale;
+    for (const [canvas, image] of shown) {
+      if (canvas.isConnected) present(canvas, image);
+      else shown.delete(canvas);
+    }
+  }
+  function followScreenScale() {
+    matchMedia(`(resolution: ${shownScale}dppx)`).addEventListener('change', () => {
+      showAnew();
+      followScreenScale();
+    }, { once: true });
+  }
+  window.addEventListener('resize', showAnew);
+  followScreenScale();
+
+  // Each pixel of the stretched picture takes the nearest pixel of the small one: no smoothing.
+  function stretch(pixels, from, width, height) {
+    const out = new Uint8ClampedArray(width * height * 4);
+    for (let y = 0; y < height; ++y) {
+      const sy = Math.floor((y * from) / height);
+      for (let x = 0; x < width; ++x) {
+        const sx = Math.floor((x * from) / width);
+        out.set(pixels.subarray((sy * from + sx) * 4, (sy * from + sx) * 4 + 4), (y * width + x) * 4);
+      }
+    }
+    return out;
+  }
+
+  // ---- the panels ------------------------------------------------------------------------------
+
+  // A panel opens centred in the page, as a window opens centred on the screen.
+  function openCentred(panel) {
+    panel.hidden = false;
+    const left = Math.max(0, Math.floor((window.innerWidth - panel.offsetWidth) / 2));
+    const top = Math.max(0, Math.floor((window.innerHeight - panel.offsetHeight) / 2));
+    panel.style.left = `${left + window.scrollX}px`;
+    panel.style.top = `${top + window.scrollY}px`;
+  }
+
+  // The immediate end: no tick, key or click reaches the game any more and the windows go at once.
+  // A page cannot close itself, so it says that the game is over.
+  function showEnded() {
+    ended = true;
+    for (const timer of timers) clearInterval(timer);
+    timers = [];
+    document.getElementById('desk').hidden = true;
+    document.getElementById('ended').hidden = false;
+  }
+
+  // Something the game cannot go on without failed: the message goes to the console first, then
+  // into a box over the windows; once the player has read it the game ends.
+  function fatalError(message) {
+    ended = true;
+    for (const timer of timers) clearInterval(timer);
+    timers = [];
+    console.error(message);
+    const box = document.getElementById('fatal');
+    document.getElementById('fatalMessage').textContent = message;
+    box.addEventListener('close', showEnded, { once: true });
+    if (!box.open) box.showModal();
+  }
+
+  // A call into the game, unless the game is over.
+  function play(name, ...args) {
+    if (!ended && game) game[`_${name}`](...args);
+  }
+
+  function drawLine(pixels, width, [x1, y1, x2, y2]) {
+    const steps = Math.max(Math.abs(x2 - x1), Math.abs(y2 - y1));
+    for (let s = 0; s <= steps; ++s) {
+      const x = Math.round(x1 + ((x2 - x1) * s) / steps) - BUBBLE_LEFT;
+      const y = Math.round(y1 + ((y2 - y1) * s) / steps) - BUBBLE_TOP;
+      pixels[y * width + x] = 1;
+    }
+  }
+
+  function buildTitle() {
+    const client = frmStart.querySelector('.client');
+    putPixels($(frmStart, 'Image1'), stretch(titleKnight, PICTURE, 73, 72), 73, 72);
+    putPixels($(frmStart, 'Image2'), pictures[30], PICTURE, PICTURE);
+    SERPENT.forEach((row, r) => row.forEach(([tile, control], c) => {
+      const piece = document.createElement('canvas');
+      piece.className = 'picture';
+      piece.dataset.name = `Monster(${control})`;
+      piece.width = piece.height = PICTURE;
+      piece.style.cssText = `left: ${SERPENT_LEFT + PICTURE * c}px; top: ${SERPENT_TOP + PICTURE * r}px; ` +
+                            `width: ${PICTURE}px; height: ${PICTURE}px`;
+      putPixels(piece, pictures[tile], PICTURE, PICTURE);
+      client.append(piece);
+    }));
+
+    const bubble = $(frmStart, 'SpeechBubble');
+    const onLine = new Uint8Array(BUBBLE_WIDTH * BUBBLE_HEIGHT);
+    for (const line of BUBBLE_LINES) drawLine(onLine, BUBBLE_WIDTH, line);
+    const ink = new Uint8ClampedArray(onLine.length * 4);
+    onLine.forEach((on, i) => { if (on) ink[i * 4 + 3] = 255; });
+    putPixels(bubble, ink, BUBBLE_WIDTH, BUBBLE_HEIGHT);
+
+    // Only the background starts the game; the labels and pictures take the double-click and do
+    // nothing with it. The bubble's lines take no mouse input, so a line counts as background,
+    // even where it runs over "Help Me!".
+    client.addEventListener('dblclick', (event) => {
+      if (event.button !== 0) return;
+      const place = client.getBoundingClientRect();
+      const x = Math.floor(event.clientX - place.left) - BUBBLE_LEFT;
+      const y = Math.floor(event.clientY - place.top) - BUBBLE_TOP;
+      const line = x >= 0 && y >= 0 && x < BUBBLE_WIDTH && y < BUBBLE_HEIGHT && onLine[y * BUBBLE_WIDTH + x];
+      if (event.target === client || line) startGame();
+    });
+    // Before the game has started this is the only window, so closing it ends the game.
+    frmStart.querySelector('.close').addEventListener('click', () => {
+      if (!started) showEnded();
+    });
+  }
+
+  function buildMain() {
+    const frame = $(frmMain, 'Frame1');
+    for (let k = 0; k < 12; ++k) {
+      const label = document.createElement('div');
+      label.className = 'label';
+      label.dataset.name = `Inv(${k})`;
+      label.style.cssText = `left: 8px; top: ${16 + 16 * k}px; width: 105px; height: 17px`;
+      frame.append(label);
+      Inv.push(label);
+    }
+    // Keys reach the game only through the map view. A held key's repeats are not presses.
+    const keyHandler = (call) => (event) => {
+      const code = KEY_CODES[event.key];
+      if (code === undefined) return;
+      event.preventDefault();
+      if (!event.repeat) play(call, code);
+    };
+    picMain.addEventListener('keydown', keyHandler('qm_key_down'));
+    picMain.addEventListener('keyup', keyHandler('qm_key_up'));
+    // A key released while the view has no focus never reaches it, so each held key counts as
+    // released now. The focus can move while the game itself is at work (the fight window takes
+    // it), so the game hears of it once that work is done.
+    picMain.addEventListener('blur', () => queueMicrotask(() => play('qm_focus_lost')));
+    frmMain.querySelector('.close').addEventListener('click', () => play('qm_end_now'));
+    view = new ImageData(AREA_WIDTH, AREA_HEIGHT);
+    const face = getComputedStyle(picMain).backgroundColor.match(/\d+/g).map(Number);
+    for (let p = 0; p < view.data.length; p += 4) view.data.set([face[0], face[1], face[2], 255], p);
+    shown.set(picMain, view);
+    present(picMain, view);
+  }
+
+  // ---- what the game asks of the page ----------------------------------------------------------
+
+  // The tiles are copied; the knight's mask is ANDed and his sprite ORed over them, channel by
+  // channel, clipped to the drawing area; then the whole buffer is shown at once.
+  function drawMapView(tiles, knightX, knightY, sprite, mask) {
+    const d = view.data;
+    const rowBytes = PICTURE * 4;
+    for (let i = 0; i < VIEW_ROWS; ++i) {
+      for (let j = 0; j < VIEW_COLUMNS; ++j) {
+        const pic = pictures[tiles[i * VIEW_COLUMNS + j]];
+        for (let y = 0; y < PICTURE; ++y) {
+          d.set(pic.subarray(y * rowBytes, (y + 1) * rowBytes), ((PICTURE * i + y) * AREA_WIDTH + PICTURE * j) * 4);
+        }
+      }
+    }
+    const m = pictures[mask];
+    const s = pictures[sprite];
+    for (let y = 0; y < PICTURE; ++y) {
+      const ty = knightY + y;
+      if (ty < 0 || ty >= AREA_HEIGHT) continue;
+      for (let x = 0; x < PICTURE; ++x) {
+        const tx = knightX + x;
+        if (tx < 0 || tx >= AREA_WIDTH) continue;
+        const o = (ty * AREA_WIDTH + tx) * 4;
+        const p = (y * PICTURE + x) * 4;
+        for (let c = 0; c < 3; ++c) d[o + c] = (d[o + c] & m[p + c]) | s[p + c];
+      }
+    }
+    present(picMain, view);
+  }
+
+  function showFight(fight, state) {
+    putPixels($(fight, 'Picture1').firstElementChild, pictures[state.portrait], PICTURE, PICTURE);
+    $(fight, 'MonsterHP').textContent = state.MonsterHP;
+    $(fight, 'YouHP').textContent = state.YouHP;
+    $(fight, 'YouWin').textContent = state.YouWinCaption;
+    $(fight, 'YouWin').hidden = !state.YouWinVisible;
+    $(fight, 'Spell').hidden = !state.SpellVisible;
+  }
+
+  // The panel can be moved by its caption bar.
+  function makeMovable(panel) {
+    const caption = panel.querySelector('.caption');
+    caption.addEventListener('pointerdown', (event) => {
+      if (event.button !== 0 || event.target.closest('.close')) return;
+      const startX = event.clientX - panel.offsetLeft;
+      const startY = event.clientY - panel.offsetTop;
+      caption.setPointerCapture(event.pointerId);
+      const move = (e) => {
+        panel.style.left = `${Math.max(0, e.clientX - startX)}px`;
+        panel.style.top = `${Math.max(0, e.clientY - startY)}px`;
+      };
+      const stop = () => {
+        caption.removeEventListener('pointermove', move);
+        caption.removeEventListener('pointerup', stop);
+        caption.removeEventListener('pointercancel', stop);
+      };
+      caption.addEventListener('pointermove', move);
+      caption.addEventListener('pointerup', stop);
+      caption.addEventListener('pointercancel', stop);
+    });
+  }
+
+  // A new fight window, its controls as new, over the main window with the focus on the monster's
+  // portrait, so that a key still held from the map view presses no button.
+  function fightWindow(create, state) {
+    if (ended) return;
+    if (!create) {
+      if (FrmMonster) showFight(FrmMonster, state);
+      return;
+    }
+    if (FrmMonster) FrmMonster.remove();
+    const fight = document.getElementById('fightTemplate').content.firstElementChild.cloneNode(true);
+    fight.style.zIndex = String(++topZ);
+    putPixels($(fight, 'Picture1').firstElementChild, pictures[MONSTER_KNIGHT], PICTURE, PICTURE);
+    putPixels($(fight, 'Picture2').firstElementChild, pictures[KNIGHT_LEFT], PICTURE, PICTURE);
+    $(fight, 'Command1').addEventListener('click', () => play('qm_sword'));
+    $(fight, 'Spell').addEventListener('click', () => play('qm_spell'));
+    fight.querySelector('.close').addEventListener('click', () => {
+      fight.remove();
+      if (FrmMonster === fight) FrmMonster = null;
+      play('qm_fight_window_closed');
+    });
+    makeMovable(fight);
+    document.getElementById('desk').append(fight);
+    FrmMonster = fight;
+    showFight(fight, state);
+    openCentred(fight);
+    $(fight, 'Picture1').focus();
+  }
+
+  const host = {
+    appendLog(text) {
+      // Straight behind the current text; neither the caret nor the scroll position moves.
+      txtMain.setRangeText(text, txtMain.value.length, txtMain.value.length, 'preserve');
+    },
+    setLog(text) { txtMain.value = text; },
+    drawMapView,
+    setInventoryCaption(index, caption) { Inv[index].textContent = caption; },
+    fightWindow,
+    endProgram: showEnded,
+    fatalError,
+  };
+
+  // ---- the game --------------------------------------------------------------------------------
+
+  const tick = (call, kind) => () => {
+    play(call);
+    document.dispatchEvent(new CustomEvent('quillmoor:tick', { detail: kind }));
+  };
+
+  // The double-click: the main window comes up with the map view focused and the two timers
+  // running, the game reads its first room, and then the title goes for good.
+  async function startGame() {
+    if (started || ended) return;
+    started = true;
+    try {
+      game = await modulePromise;
+      await roomsWritten;
+    } catch (error) {
+      fatalError(error.message);
+      return;
+    }
+    if (ended) return;
+    Inv.forEach((label, k) => { label.textContent = game.UTF8ToString(game._qm_inventory_caption(k)); });
+    frmMain.style.zIndex = String(++topZ);
+    openCentred(frmMain);
+    picMain.focus();
+    timers = [setInterval(tick('qm_movement_tick', 'movement'), 100),
+              setInterval(tick('qm_story_tick', 'story'), 200)];
+    const ok = game.ccall('qm_start', 'number', ['string'], [ROOM_FOLDER]);
+    if (ok && !ended) frmStart.hidden = true;
+  }
+
+  // The rooms are fetched at once and put where the game reads them; a room the server does not
+  // have is left out, so the game finds it missing as it would on the desktop.
+  async function fetchRoom(name) {
+    try {
+      const response = await fetch(name, { cache: 'no-cache' });
+      return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
+    } catch (error) {
+      return null;
+    }
+  }
+
+  const modulePromise = new Promise((resolve, reject) => {
+    if (typeof createQuillmoor !== 'function') {
+      reject(new Error('The game\'s program quillmoor.js could not be loaded; put it beside ' +
+                       'index.html and load the page again.'));
+      return;
+    }
+    createQuillmoor({ host, printErr: (text) => console.error(text) }).then(resolve, () => reject(
+      new Error('The game\'s program quillmoor.wasm could not be loaded; put it beside ' +
+                'index.html and load the page again.')));
+  });
+  const roomsWritten = Promise.all([modulePromise, ...ROOMS.map(fetchRoom)]).then(([module, ...rooms]) => {
+    module.FS.mkdir(ROOM_FOLDER);
+    rooms.forEach((bytes, k) => { if (bytes) module.FS.writeFile(ROOM_FOLDER + ROOMS[k], bytes); });
+  });
+  roomsWritten.catch(() => {});  // reported at the double-click
+
+  const picturesLoaded = Promise.all([
+    ...Array.from({ length: TILE_COUNT }, (_, k) => loadPicture(tileName(k))),
+    loadPicture('title-knight.bmp'),
+  ]);
+
+  picturesLoaded.then((loaded) => {
+    titleKnight = loaded.pop();
+    pictures = loaded;
+    buildTitle();
+    buildMain();
+    frmStart.style.zIndex = String(++topZ);
+    openCentred(frmStart);
+    // The title is painted straight after this frame; a test reads the time from here.
+    requestAnimationFrame(() => performance.mark('quillmoor:title'));
+  }, (error) => fatalError(error.message));
+
+  // For a test or a curious player: where the knight is and the room as it stands.
+  window.quillmoor = {
+    state: () => (game ? JSON.parse(game.UTF8ToString(game._qm_state())) : null),
+  };
+})();

@@ -1,0 +1,131 @@
+// The browser's host of the game: one Game, whose requests go to the page's JavaScript (page.js),
+// and the page's events (the double-click's start, keys and focus of the map view, the two
+// timers, the fight window's buttons and close box, the main window's close box) come in through
+// the exported functions below. The page owns the windows; the core owns every rule.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <string>
+
+#include "game.h"
+#include "host.h"
+
+namespace {
+
+// What the page does with each request; `Module.host` is the object page.js hands to the module.
+// clang-format off
+EM_JS(void, JsAppendLog, (const char* text), { Module.host.appendLog(UTF8ToString(text)); });
+EM_JS(void, JsSetLog, (const char* text), { Module.host.setLog(UTF8ToString(text)); });
+EM_JS(void, JsDrawMapView, (const int16_t* tiles, int knightX, int knightY, int sprite, int mask), {
+    Module.host.drawMapView(HEAP16.slice(tiles >> 1, (tiles >> 1) + 136), knightX, knightY,
+                            sprite, mask);
+});
+EM_JS(void, JsSetInventoryCaption, (int index, const char* caption), {
+    Module.host.setInventoryCaption(index, UTF8ToString(caption));
+});
+EM_JS(void, JsFightWindow, (int create, int portrait, const char* monsterHP, const char* youHP,
+                            int youWinVisible, const char* youWinCaption, int spellVisible), {
+    Module.host.fightWindow(!!create, {
+        portrait: portrait,
+        MonsterHP: UTF8ToString(monsterHP),
+        YouHP: UTF8ToString(youHP),
+        YouWinVisible: !!youWinVisible,
+        YouWinCaption: UTF8ToString(youWinCaption),
+        SpellVisible: !!spellVisible,
+    });
+});
+EM_JS(void, JsEndProgram, (), { Module.host.endProgram(); });
+EM_JS(void, JsFatalError, (const char* message), { Module.host.fatalError(UTF8ToString(message)); });
+// clang-format on
+
+class WebHost final : public quillmoor::GameHost {
+  public:
+    void AppendLog(const std::string& text) override { JsAppendLog(text.c_str()); }
+    void SetLog(const std::string& text) override { JsSetLog(text.c_str()); }
+    void DrawMapView(const quillmoor::MapFrame& frame) override {
+        static_assert(sizeof(frame.tiles) == 136 * sizeof(int16_t), "17 x 8 squares, row first");
+        JsDrawMapView(&frame.tiles[0][0], frame.knightX, frame.knightY, frame.sprite, frame.mask);
+    }
+    void SetInventoryCaption(int index, const std::string& caption) override {
+        JsSetInventoryCaption(index, caption.c_str());
+    }
+    void ShowFightWindow(const quillmoor::FightView& view) override { Fight(true, view); }
+    void RefreshFightWindow(const quillmoor::FightView& view) override { Fight(false, view); }
+    void EndProgram() override { JsEndProgram(); }
+    void FatalError(const std::string& message) override { JsFatalError(message.c_str()); }
+
+  private:
+    static void Fight(bool create, const quillmoor::FightView& v) {
+        JsFightWindow(create, v.portrait, v.MonsterHP.c_str(), v.YouHP.c_str(), v.YouWinVisible,
+                      v.YouWinCaption.c_str(), v.SpellVisible);
+    }
+};
+
+WebHost host;
+quillmoor::Game game(host);
+std::string stateText;
+
+}  // namespace
+
+extern "C" {
+
+// The main window is on the page: read Room1.dat from `folder` (in the module's file system) and
+// give the game its start values. Returns 0 after a fatal error.
+EMSCRIPTEN_KEEPALIVE int qm_start(const char* folder) {
+    return game.Start(folder) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE void qm_key_down(int code) {
+    game.KeyDown(code);
+}
+EMSCRIPTEN_KEEPALIVE void qm_key_up(int code) {
+    game.KeyUp(code);
+}
+EMSCRIPTEN_KEEPALIVE void qm_focus_lost() {
+    game.FocusLost();
+}
+EMSCRIPTEN_KEEPALIVE void qm_movement_tick() {
+    game.MovementTick();
+}
+EMSCRIPTEN_KEEPALIVE void qm_story_tick() {
+    game.StoryTick();
+}
+EMSCRIPTEN_KEEPALIVE void qm_sword() {
+    game.Command1_Click();
+}
+EMSCRIPTEN_KEEPALIVE void qm_spell() {
+    game.Spell_Click();
+}
+EMSCRIPTEN_KEEPALIVE void qm_fight_window_closed() {
+    game.FightWindowClosed();
+}
+EMSCRIPTEN_KEEPALIVE void qm_end_now() {
+    game.EndNow();
+}
+// The caption inventory label Inv(index) has when the main window is made.
+EMSCRIPTEN_KEEPALIVE const char* qm_inventory_caption(int index) {
+    return index >= 0 && index < quillmoor::kInventorySlots ? game.Inv[index].c_str() : "";
+}
+
+// Where the knight is and the room as it stands, as JSON, for a player's helper or a test that
+// has to find its way: {"PlayerX":..,"PlayerY":..,"InRoom2":..,"DragonPending":..,
+// "World":[[column 0 rows 0..15], ..., [column 20 ...]]}.
+EMSCRIPTEN_KEEPALIVE const char* qm_state() {
+    const quillmoor::MainState& m = game.frmMain;
+    stateText = "{\"PlayerX\":" + std::to_string(m.PlayerX) +
+                ",\"PlayerY\":" + std::to_string(m.PlayerY) +
+                ",\"InRoom2\":" + std::to_string(m.InRoom2) +
+                ",\"DragonPending\":" + std::to_string(m.DragonPending) +
+                ",\"Facing\":" + std::to_string(m.Facing) + ",\"World\":[";
+    for (size_t c = 0; c < m.World.size(); ++c) {
+        stateText += c ? ",[" : "[";
+        for (size_t r = 0; r < m.World[c].size(); ++r) {
+            if (r) stateText += ',';
+            stateText += std::to_string(m.World[c][r]);
+        }
+        stateText += ']';
+    }
+    stateText += "]}";
+    return stateText.c_str();
+}
+
+}  // extern "C"
