@@ -167,8 +167,9 @@ class LogInput : public ::testing::Test {
         return text;
     }
 
+    // The game is still there half a second later.
     bool Running() {
-        QThread::msleep(500);
+        game_.waitForFinished(500);
         return game_.state() == QProcess::Running;
     }
 

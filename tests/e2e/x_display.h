@@ -18,31 +18,27 @@
 
 namespace quillmoor::testing {
 
-// An Xvfb of its own on the first free display number, stopped when the test is done.
+// An Xvfb of its own, stopped when the test is done. Xvfb takes the first free display number
+// itself and says which once it takes connections, so tests started at the same time never
+// end up on one display.
 class XServer {
   public:
     explicit XServer(const QString& screen = QStringLiteral("1280x1024x24")) {
-        for (int n = 90; n < 200; ++n) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) ||
-                QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) {
-                continue;
-            }
-            display_ = QStringLiteral(":%1").arg(n);
-            server_.start(QStringLiteral("Xvfb"),
-                          {display_, QStringLiteral("-screen"), QStringLiteral("0"), screen,
-                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-            if (!server_.waitForStarted()) break;  // no Xvfb at all
-            QDeadlineTimer deadline(10000);
-            while (!deadline.hasExpired() && server_.state() == QProcess::Running &&
-                   !QFile::exists(socket)) {
-                server_.waitForFinished(100);
-            }
-            if (server_.state() == QProcess::Running && QFile::exists(socket)) return;
-            server_.kill();
-            server_.waitForFinished();
+        server_.start(
+            QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+             QStringLiteral("0"), screen, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!server_.waitForStarted()) return;  // no Xvfb at all
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired() && server_.state() == QProcess::Running &&
+               !server_.canReadLine()) {
+            server_.waitForReadyRead(100);
         }
-        display_.clear();
+        bool ok = false;
+        const int number = server_.readLine().trimmed().toInt(&ok);
+        if (ok && server_.state() == QProcess::Running) {
+            display_ = QStringLiteral(":%1").arg(number);
+        }
     }
     ~XServer() {
         server_.terminate();
