@@ -154,13 +154,33 @@ std::optional<QPoint> Find(const QImage& shot, const QImage& picture) {
 // A window the game puts in the middle of the screen shows its client area there, or as far
 // right and down of it as the frame's border and title bar when the window manager puts the
 // frame's corner at the point the window asked for (as Weston's does).
-void ExpectCentred(const QRect& client) {
+bool IsCentred(const QRect& client) {
     const QPoint centred((kOutput.width() - client.width()) / 2,
                          (kOutput.height() - client.height()) / 2);
     const QPoint off = client.topLeft() - centred;
-    EXPECT_TRUE(off.x() >= 0 && off.x() <= 8 && off.y() >= 0 && off.y() <= 32)
-        << "client area at " << client.x() << "," << client.y() << ", centred would be "
-        << centred.x() << "," << centred.y();
+    return off.x() >= 0 && off.x() <= 8 && off.y() >= 0 && off.y() <= 32;
+}
+
+// The client area of the window titled `title` of `size`, once it is centred. Weston's X window
+// manager, when busy, may first show a new window at a place of its own and move it to the asked
+// place a moment later, so the place is read again until it is centred or 10 seconds have passed.
+std::optional<QRect> FindCentredWindow(const QProcessEnvironment& env, const QString& title,
+                                       QSize size, QString* windowId = nullptr) {
+    QDeadlineTimer deadline(10000);
+    std::optional<QRect> found;
+    do {
+        found = FindWindow(env, title, size, windowId);
+        if (!found || IsCentred(*found)) break;
+        QThread::msleep(200);
+    } while (!deadline.hasExpired());
+    if (found) {
+        const QPoint centred((kOutput.width() - found->width()) / 2,
+                             (kOutput.height() - found->height()) / 2);
+        EXPECT_TRUE(IsCentred(*found))
+            << "client area at " << found->x() << "," << found->y() << ", centred would be "
+            << centred.x() << "," << centred.y();
+    }
+    return found;
 }
 
 // How many pixels of a title bar ending at `right`, from 130 to 30 pixels left of its end (past the
@@ -207,9 +227,8 @@ TEST(Wayland, OnXWaylandCentredFramesAndTheFirstFrame) {
     ASSERT_TRUE(game.waitForStarted());
 
     QString titleId;
-    const auto title = FindWindow(env, QStringLiteral("Quillmoor"), kTitleClient, &titleId);
+    const auto title = FindCentredWindow(env, QStringLiteral("Quillmoor"), kTitleClient, &titleId);
     ASSERT_TRUE(title) << "the title window did not come up on the X display";
-    ExpectCentred(*title);
     // The screen shows it where X says it is: the princess at client (112, 272).
     const QImage princess = AssetPicture(30);
     const QImage shot = weston.ScreenshotUntil([&](const QImage& s) {
@@ -232,9 +251,8 @@ TEST(Wayland, OnXWaylandCentredFramesAndTheFirstFrame) {
     RunTool(env, QStringLiteral("xdotool"),
             {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
              QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")});
-    const auto main = FindWindow(env, QStringLiteral("Quillmoor"), kMainClient);
+    const auto main = FindCentredWindow(env, QStringLiteral("Quillmoor"), kMainClient);
     ASSERT_TRUE(main) << "the main window did not come up";
-    ExpectCentred(*main);
     const QRect view(main->topLeft() + QPoint(2, 10), expected.size());
     const QImage seen = weston.ScreenshotUntil(
         [&](const QImage& s) { return DifferentPixels(s.copy(view), expected) == 0; });
