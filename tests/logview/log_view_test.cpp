@@ -404,6 +404,11 @@ struct Clip {
 
 std::vector<Clip> Clips() {
     const QString big = Repeat(kLocked + " ", 1000000 / (kLocked.size() + 1) + 1).left(1000000);
+    // Long enough to go in piece by piece, with line breaks and words longer than a line
+    // falling on either side of where the pieces meet.
+    QString pieces;
+    for (int i = 0; pieces.size() < 9000; ++i)
+        pieces += (i % 3 ? kMystic : kLongWord.left(150 + 37 * (i % 7))) + (i % 4 ? " " : "\n");
     auto text = [](const QString& t) {
         return [t] {
             auto* data = new QMimeData;
@@ -418,6 +423,8 @@ std::vector<Clip> Clips() {
         {"one character", text("x"), "x"},
         {"line breaks", text("one\ntwo\r\nthree\rfour"), "one\ntwo\nthree\nfour"},
         {"a megabyte", text(big), big},
+        {"a megabyte in one word", text(QString(1000000, u'k')), QString(1000000, u'k')},
+        {"pieces of words, long words and lines", text(pieces), pieces},
         {"rich text only",
          [] {
              auto* data = new QMimeData;
@@ -484,7 +491,7 @@ TEST_F(LogViewTest, PastingWhateverIsOnTheClipboardInsertsItsTextOrNothing) {
             for (QTextBlock b = log_.document()->firstBlock(); b.isValid(); b = b.next())
                 longest = std::max(longest, b.length());
             EXPECT_LT(longest, 1000);
-            if (clip.gained.size() < 1000) {
+            if (clip.gained.size() < 20000) {
                 EXPECT_EQ(VisualLines(log_), ReferenceLines(expected + kLocked));
             }
         }
@@ -519,6 +526,9 @@ TEST_F(LogViewTest, DroppedOrHandedDataInsertsItsTextOrNothing) {
         QApplication::sendEvent(log_.viewport(), &drop);
         QApplication::processEvents();
         EXPECT_EQ(log_.Text(), clip.gained + before);
+        if (clip.gained.size() < 20000) {
+            EXPECT_EQ(VisualLines(log_), ReferenceLines(log_.Text()));
+        }
     }
 }
 

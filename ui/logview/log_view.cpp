@@ -185,13 +185,41 @@ bool LogView::canInsertFromMimeData(const QMimeData* source) const {
 }
 
 // Every paste, middle-click and drop ends here. The text box's own handling of pasted data is not
-// used: it fails on data with no format at all (an empty clipboard).
+// used: it fails on data with no format at all (an empty clipboard), and it lays the pasted text
+// out whole, which for one long word costs its length for every line it wraps to (a megabyte
+// took a minute). Here it goes in piece by piece, as the game's own text does.
 void LogView::insertFromMimeData(const QMimeData* source) {
     const QString text = TextOf(source);
     if (text.isEmpty()) return;
-    // The caret is at the insertion point, so it moves on behind the text by itself.
-    textCursor().insertText(text);
-    if (FlushEdits()) ensureCursorVisible();
+    QTextCursor caret = textCursor();
+    if (caret.hasSelection()) caret.removeSelectedText();  // the player's edit, looked at now
+    FlushEdits();
+    const QTextCursor top = TopMark();
+    {
+        Guard guard(internal_);
+        QTextDocument* doc = document();
+        const int from = textCursor().position();
+        // What follows the caret goes behind a cut of its own, so that each piece goes in at the
+        // end of a stretch. The caret stays on the first character behind, after the text.
+        QTextCursor split = MarkAt(doc, from);
+        const bool previous = JoinsPrevious(split.block());
+        const bool next = JoinsNext(split.block());
+        split.beginEditBlock();
+        split.insertBlock();
+        split.endEditBlock();
+        SetBits(doc->findBlock(from), true, previous);
+        SetBits(doc->findBlock(from + 1), next, true);
+        const QTextCursor behind = MarkAt(doc, from + 1);
+        InPieces(text, [&](const QString& piece) {
+            PutPiece(MarkAt(doc, behind.position() - 1), piece, behind);
+        });
+        // The lines round both ends of the text.
+        Reflow(from, from);
+        Reflow(behind.position(), behind.position());
+    }
+    DropOldest();
+    ShowAtTop(top);
+    ensureCursorVisible();
 }
 
 // A press on the selected text would start dragging it once the mouse moves, and such a drag can
@@ -330,16 +358,25 @@ void LogView::InsertAtEnd(const QString& text) {
     Guard guard(internal_);
     QTextDocument* doc = document();
     InPieces(text, [&](const QString& piece) {
-        QTextCursor cursor(doc);
-        cursor.movePosition(QTextCursor::End);
-        const int position = cursor.position();
-        cursor.insertText(piece);
-        FixBreaks(position, cursor.position() - position);
-        for (QTextBlock block = doc->findBlock(position); block.isValid(); block = block.next()) {
-            block = SplitLong(block);
-        }
+        QTextCursor end(doc);
+        end.movePosition(QTextCursor::End);
+        PutPiece(end, piece, QTextCursor());
         DropOldest();
     });
+}
+
+// Puts a piece of text in at `at`, the end of a stretch, and cuts what the stretch grew to at its
+// line starts, up to `behind`, the start of what follows the piece (a null cursor: the log's end).
+void LogView::PutPiece(QTextCursor at, const QString& piece, const QTextCursor& behind) {
+    Guard guard(internal_);
+    QTextDocument* doc = document();
+    const int position = at.position();
+    at.insertText(piece);
+    FixBreaks(position, at.position() - position);
+    for (QTextBlock block = doc->findBlock(position); block.isValid(); block = block.next()) {
+        if (!behind.isNull() && block.position() >= behind.position()) break;
+        block = SplitLong(block);
+    }
 }
 
 // Every block begins a shown line (at a cut of ours or a line break of the log), so dropping
