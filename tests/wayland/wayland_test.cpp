@@ -161,26 +161,12 @@ bool IsCentred(const QRect& client) {
     return off.x() >= 0 && off.x() <= 8 && off.y() >= 0 && off.y() <= 32;
 }
 
-// The client area of the window titled `title` of `size`, once it is centred. Weston's X window
-// manager, when busy, may first show a new window at a place of its own and move it to the asked
-// place a moment later, so the place is read again until it is centred or 10 seconds have passed.
-std::optional<QRect> FindCentredWindow(const QProcessEnvironment& env, const QString& title,
-                                       QSize size, QString* windowId = nullptr) {
-    QDeadlineTimer deadline(10000);
-    std::optional<QRect> found;
-    do {
-        found = FindWindow(env, title, size, windowId);
-        if (!found || IsCentred(*found)) break;
-        QThread::msleep(200);
-    } while (!deadline.hasExpired());
-    if (found) {
-        const QPoint centred((kOutput.width() - found->width()) / 2,
-                             (kOutput.height() - found->height()) / 2);
-        EXPECT_TRUE(IsCentred(*found))
-            << "client area at " << found->x() << "," << found->y() << ", centred would be "
-            << centred.x() << "," << centred.y();
-    }
-    return found;
+void ExpectCentred(const QRect& client, const char* what) {
+    const QPoint centred((kOutput.width() - client.width()) / 2,
+                         (kOutput.height() - client.height()) / 2);
+    EXPECT_TRUE(IsCentred(client))
+        << what << " shows its client area at " << client.x() << "," << client.y()
+        << "; centred would be " << centred.x() << "," << centred.y();
 }
 
 // How many pixels of a title bar ending at `right`, from 130 to 30 pixels left of its end (past the
@@ -227,21 +213,25 @@ TEST(Wayland, OnXWaylandCentredFramesAndTheFirstFrame) {
     ASSERT_TRUE(game.waitForStarted());
 
     QString titleId;
-    const auto title = FindCentredWindow(env, QStringLiteral("Quillmoor"), kTitleClient, &titleId);
+    const auto title = FindWindow(env, QStringLiteral("Quillmoor"), kTitleClient, &titleId);
     ASSERT_TRUE(title) << "the title window did not come up on the X display";
-    // The screen shows it where X says it is: the princess at client (112, 272).
+    // Centred on the screen, as the princess at client (112, 272) shows. The screen is what
+    // counts: Weston's X window manager, when busy, may leave X's idea of the window's place at
+    // a spot of its own while the screen shows it where it asked to be; the pointer below goes by
+    // X's idea.
     const QImage princess = AssetPicture(30);
     const QImage shot = weston.ScreenshotUntil([&](const QImage& s) {
-        return DifferentPixels(s.copy(QRect(title->topLeft() + QPoint(112, 272), princess.size())),
-                               princess) == 0;
+        const auto at = Find(s, princess);
+        return at && IsCentred(QRect(*at - QPoint(112, 272), kTitleClient));
     });
     SaveForLooking(shot, "wayland-xwayland-title.png");
-    ASSERT_EQ(DifferentPixels(
-                  shot.copy(QRect(title->topLeft() + QPoint(112, 272), princess.size())), princess),
-              0)
-        << "the title window is not on the screen where X puts it; see wayland-xwayland-title.png";
+    const auto princessAt = Find(shot, princess);
+    ASSERT_TRUE(princessAt)
+        << "the title window is not on the screen; see wayland-xwayland-title.png";
+    const QRect shown(*princessAt - QPoint(112, 272), kTitleClient);
+    ExpectCentred(shown, "the title window");
     // Weston's frame: a 27-pixel title bar over the client area.
-    ExpectCloseButtonOnly(shot, title->right() + 1, title->top() - 22, title->top() - 4);
+    ExpectCloseButtonOnly(shot, shown.right() + 1, shown.top() - 22, shown.top() - 4);
 
     const QPoint background = title->topLeft() + QPoint(16, 300);
     // The pointer is moved with xte, which sends XTest motion: xdotool warps the pointer, and
@@ -251,17 +241,34 @@ TEST(Wayland, OnXWaylandCentredFramesAndTheFirstFrame) {
     RunTool(env, QStringLiteral("xdotool"),
             {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
              QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")});
-    const auto main = FindCentredWindow(env, QStringLiteral("Quillmoor"), kMainClient);
+    const auto main = FindWindow(env, QStringLiteral("Quillmoor"), kMainClient);
     ASSERT_TRUE(main) << "the main window did not come up";
-    const QRect view(main->topLeft() + QPoint(2, 10), expected.size());
-    const QImage seen = weston.ScreenshotUntil(
-        [&](const QImage& s) { return DifferentPixels(s.copy(view), expected) == 0; });
+    // The map view's first frame, at client (2, 10), shows where the main window is.
+    const QImage seen = weston.ScreenshotUntil([&](const QImage& s) {
+        const auto at = Find(s, expected);
+        return at && IsCentred(QRect(*at - QPoint(2, 10), kMainClient));
+    });
     SaveForLooking(seen, "wayland-xwayland-main.png");
-    EXPECT_EQ(DifferentPixels(seen.copy(view), expected), 0)
-        << "the map view differs from the first frame; see wayland-xwayland-main.png";
+    const auto viewAt = Find(seen, expected);
+    ASSERT_TRUE(viewAt)
+        << "the map view does not show the first frame; see wayland-xwayland-main.png";
+    ExpectCentred(QRect(*viewAt - QPoint(2, 10), kMainClient), "the main window");
 
-    RunTool(env, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
-    ASSERT_TRUE(game.waitForFinished(10000)) << "Escape did not end the program";
+    // A busy Weston does not always hand the new window the keyboard focus (seen under load: ten
+    // Escapes in ten seconds went nowhere); a player then clicks the map view, as the test does
+    // after the first second.
+    bool ended = false;
+    for (int tries = 0; tries < 10 && !ended; ++tries) {
+        if (tries == 1) {
+            const QPoint map = main->topLeft() + QPoint(100, 100);
+            RunTool(env, QStringLiteral("xte"),
+                    {QStringLiteral("mousemove %1 %2").arg(map.x()).arg(map.y())});
+            RunTool(env, QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+        }
+        RunTool(env, QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+        ended = game.waitForFinished(1000);
+    }
+    ASSERT_TRUE(ended) << "Escape did not end the program";
     EXPECT_EQ(game.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(game.exitCode(), 0);
 }
