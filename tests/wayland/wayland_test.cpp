@@ -199,6 +199,23 @@ void SaveForLooking(const QImage& shot, const char* name) {
     shot.save(QStringLiteral(QUILLMOOR_BUILD_DIR "/%1").arg(QLatin1String(name)));
 }
 
+// The client area of the window that shows `picture` at client `at`, as the screen shows it:
+// the first screenshot where it is centred, or the last one taken. The screen is what counts:
+// Weston's X window manager, when busy, may leave X's idea of a window's place at a spot of its
+// own while the screen shows it where it asked to be (the pointer goes by X's idea).
+std::optional<QRect> ShownCentred(Weston& weston, const QImage& picture, QPoint at, QSize client,
+                                  const char* saveAs, QImage* shotOut = nullptr) {
+    const QImage shot = weston.ScreenshotUntil([&](const QImage& s) {
+        const auto found = Find(s, picture);
+        return found && IsCentred(QRect(*found - at, client));
+    });
+    SaveForLooking(shot, saveAs);
+    if (shotOut) *shotOut = shot;
+    const auto found = Find(shot, picture);
+    if (!found) return std::nullopt;
+    return QRect(*found - at, client);
+}
+
 TEST(Wayland, OnXWaylandCentredFramesAndTheFirstFrame) {
     const QImage expected = ExpectedFirstFrame();
     ASSERT_FALSE(expected.isNull()) << "the shipped Room1.dat or the pictures could not be read";
@@ -215,23 +232,14 @@ TEST(Wayland, OnXWaylandCentredFramesAndTheFirstFrame) {
     QString titleId;
     const auto title = FindWindow(env, QStringLiteral("Quillmoor"), kTitleClient, &titleId);
     ASSERT_TRUE(title) << "the title window did not come up on the X display";
-    // Centred on the screen, as the princess at client (112, 272) shows. The screen is what
-    // counts: Weston's X window manager, when busy, may leave X's idea of the window's place at
-    // a spot of its own while the screen shows it where it asked to be; the pointer below goes by
-    // X's idea.
-    const QImage princess = AssetPicture(30);
-    const QImage shot = weston.ScreenshotUntil([&](const QImage& s) {
-        const auto at = Find(s, princess);
-        return at && IsCentred(QRect(*at - QPoint(112, 272), kTitleClient));
-    });
-    SaveForLooking(shot, "wayland-xwayland-title.png");
-    const auto princessAt = Find(shot, princess);
-    ASSERT_TRUE(princessAt)
-        << "the title window is not on the screen; see wayland-xwayland-title.png";
-    const QRect shown(*princessAt - QPoint(112, 272), kTitleClient);
-    ExpectCentred(shown, "the title window");
+    // Centred on the screen, as the princess at client (112, 272) shows.
+    QImage shot;
+    const auto shown = ShownCentred(weston, AssetPicture(30), QPoint(112, 272), kTitleClient,
+                                    "wayland-xwayland-title.png", &shot);
+    ASSERT_TRUE(shown) << "the title window is not on the screen; see wayland-xwayland-title.png";
+    ExpectCentred(*shown, "the title window");
     // Weston's frame: a 27-pixel title bar over the client area.
-    ExpectCloseButtonOnly(shot, shown.right() + 1, shown.top() - 22, shown.top() - 4);
+    ExpectCloseButtonOnly(shot, shown->right() + 1, shown->top() - 22, shown->top() - 4);
 
     const QPoint background = title->topLeft() + QPoint(16, 300);
     // The pointer is moved with xte, which sends XTest motion: xdotool warps the pointer, and
@@ -244,15 +252,11 @@ TEST(Wayland, OnXWaylandCentredFramesAndTheFirstFrame) {
     const auto main = FindWindow(env, QStringLiteral("Quillmoor"), kMainClient);
     ASSERT_TRUE(main) << "the main window did not come up";
     // The map view's first frame, at client (2, 10), shows where the main window is.
-    const QImage seen = weston.ScreenshotUntil([&](const QImage& s) {
-        const auto at = Find(s, expected);
-        return at && IsCentred(QRect(*at - QPoint(2, 10), kMainClient));
-    });
-    SaveForLooking(seen, "wayland-xwayland-main.png");
-    const auto viewAt = Find(seen, expected);
-    ASSERT_TRUE(viewAt)
+    const auto mainShown =
+        ShownCentred(weston, expected, QPoint(2, 10), kMainClient, "wayland-xwayland-main.png");
+    ASSERT_TRUE(mainShown)
         << "the map view does not show the first frame; see wayland-xwayland-main.png";
-    ExpectCentred(QRect(*viewAt - QPoint(2, 10), kMainClient), "the main window");
+    ExpectCentred(*mainShown, "the main window");
 
     // A busy Weston does not always hand the new window the keyboard focus (seen under load: ten
     // Escapes in ten seconds went nowhere); a player then clicks the map view, as the test does
