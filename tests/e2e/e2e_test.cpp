@@ -236,9 +236,3 @@ TEST(EndToEnd, AKeyHeldWhileAnotherProgramTakesTheFocusIsLetGo) {
 
 }  // namespace
 }  // namespace quillmoor::testing
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

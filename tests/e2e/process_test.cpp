@@ -209,9 +209,3 @@ TEST(FileSystem, APlayedGameWritesNothing) {
 
 }  // namespace
 }  // namespace quillmoor::testing
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

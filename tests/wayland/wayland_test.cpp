@@ -277,6 +277,12 @@ TEST(Wayland, OnXWaylandCentredFramesAndTheFirstFrame) {
     EXPECT_EQ(game.exitCode(), 0);
 }
 
+// What a game that did not come up wrote on stderr, once it has had a moment to end.
+std::string Said(QProcess& game) {
+    game.waitForFinished(1000);
+    return game.readAllStandardError().toStdString();
+}
+
 TEST(Wayland, NativeFramesOfEachKindWhereTheCompositorPutsThem) {
     const QImage expected = ExpectedFirstFrame();
     ASSERT_FALSE(expected.isNull()) << "the shipped Room1.dat or the pictures could not be read";
@@ -293,7 +299,9 @@ TEST(Wayland, NativeFramesOfEachKindWhereTheCompositorPutsThem) {
             weston.ScreenshotUntil([&](const QImage& s) { return Find(s, princess).has_value(); });
         SaveForLooking(shot, "wayland-native-title.png");
         const auto found = Find(shot, princess);
-        ASSERT_TRUE(found) << "the title window did not come up; see wayland-native-title.png";
+        ASSERT_TRUE(found) << "the title window did not come up; see wayland-native-title.png"
+                           << "; the game wrote:\n"
+                           << Said(game);
         const QPoint client = *found - QPoint(112, 272);
         ExpectCloseButtonOnly(shot, client.x() + kTitleClient.width(), client.y() - 20,
                               client.y() - 4);
@@ -327,9 +335,3 @@ TEST(Wayland, NativeFramesOfEachKindWhereTheCompositorPutsThem) {
 
 }  // namespace
 }  // namespace quillmoor::testing
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

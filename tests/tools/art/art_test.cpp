@@ -339,9 +339,3 @@ TEST(ArtPictures, NeighbouringTilesJoinWithoutSeams) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);  // quillmoor-art is run as a child process
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
