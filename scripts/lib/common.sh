@@ -48,15 +48,22 @@ QM_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins
 # The Debian packaging tools of scripts/package; the build's own needs come from debian/control.
 QM_PACKAGE_PACKAGES=(debhelper dpkg-dev lintian git)
 
+# Whether warnings are errors: ON when CI is set.
+qm_werror() {
+    if [ -n "${CI:-}" ]; then echo ON; else echo OFF; fi
+}
+
+# True when the build folder $1 is configured already with warnings as errors $2 (ON or OFF).
+qm_configured() {
+    [ -f "$1/build.ninja" ] && grep -q "^QUILLMOOR_WERROR:BOOL=$2\$" "$1/CMakeCache.txt" 2>/dev/null
+}
+
 # Configures build/ once; later runs leave it to ninja, which re-runs cmake when a CMakeLists.txt
 # changes. Warnings are errors when CI is set.
 qm_configure() {
-    local werror=OFF
-    [ -n "${CI:-}" ] && werror=ON
-    if [ -f "$QM_BUILD/build.ninja" ] &&
-        grep -q "^QUILLMOOR_WERROR:BOOL=$werror\$" "$QM_BUILD/CMakeCache.txt" 2>/dev/null; then
-        return 0
-    fi
+    local werror
+    werror=$(qm_werror)
+    qm_configured "$QM_BUILD" "$werror" && return 0
     cmake -S "$QM_ROOT" -B "$QM_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQUILLMOOR_WERROR=$werror >/dev/null || { qm_say "cmake could not configure build/"; exit 1; }
 }

@@ -20,12 +20,9 @@ qm_web_own_cache() {
 }
 
 qm_web_configure() {
-    local werror=OFF
-    [ -n "${CI:-}" ] && werror=ON
-    if [ -f "$QM_WEB_BUILD/build.ninja" ] &&
-        grep -q "^QUILLMOOR_WERROR:BOOL=$werror\$" "$QM_WEB_BUILD/CMakeCache.txt" 2>/dev/null; then
-        return 0
-    fi
+    local werror
+    werror=$(qm_werror)
+    qm_configured "$QM_WEB_BUILD" "$werror" && return 0
     emcmake cmake -S "$QM_ROOT/web" -B "$QM_WEB_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DQUILLMOOR_WERROR=$werror >"$QM_WEB_BUILD/configure.log" 2>&1
 }

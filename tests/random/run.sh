@@ -34,10 +34,8 @@ qm_need_packages "${QM_BUILD_PACKAGES[@]}" libxcb1-dev xvfb xdotool xclip imagem
 
 build="$QM_ROOT/build-asan"
 san="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-werror=OFF
-[ -n "${CI:-}" ] && werror=ON
-if [ ! -f "$build/build.ninja" ] ||
-    ! grep -q "^QUILLMOOR_WERROR:BOOL=$werror\$" "$build/CMakeCache.txt" 2>/dev/null; then
+werror=$(qm_werror)
+if ! qm_configured "$build" "$werror"; then
     cmake -S "$QM_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQUILLMOOR_WERROR=$werror -DCMAKE_CXX_FLAGS="$san" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
