@@ -17,11 +17,12 @@ if ! timeout 300 npm ci --no-audit --no-fund --loglevel=error >/dev/null; then
 fi
 # One test file at a time: the games are played against the page's real 100 ms ticks. Each test
 # and each file has a time limit, so a page that hangs fails the stage instead of holding it up.
+# TAP output: one plain line a test, ok or not ok, also where the log is no terminal.
 limit=()
 case "$(node --help)" in *--test-timeout*) limit=(--test-timeout=120000) ;; esac  # newer Node.js only
 status=0
 for file in *.test.js; do
     QUILLMOOR_WEB_SITE="$QM_WEB_SITE" timeout -k 10 240 \
-        node --test "${limit[@]}" --test-reporter=spec "$file" || status=1
+        node --test "${limit[@]}" --test-reporter=tap "$file" || status=1
 done
 exit $status
