@@ -1,5 +1,6 @@
 #include "speech_bubble.h"
 
+#include <QEvent>
 #include <QLine>
 #include <QPainter>
 #include <array>
@@ -24,19 +25,20 @@ constexpr QRect kPlace(136, 240, 65, 25);  // the lines' bounding box
 
 }  // namespace
 
-SpeechBubble::SpeechBubble(QWidget* parent)
-    : QWidget(parent), outline_(kPlace.size(), QImage::Format_RGB32) {
+SpeechBubble::SpeechBubble(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SpeechBubble"));
     setGeometry(kPlace);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    outline_.fill(Qt::white);
-    QPainter painter(&outline_);
-    DrawLines(painter, Qt::black);
+    DrawLines();
 }
 
-void SpeechBubble::DrawLines(QPainter& painter, const QColor& colour) const {
+// The lines at one pixel a point on a clear ground, in the window's text colour.
+void SpeechBubble::DrawLines() {
+    lines_ = QImage(kPlace.size(), QImage::Format_ARGB32_Premultiplied);
+    lines_.fill(Qt::transparent);
+    QPainter painter(&lines_);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(colour, 0));
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 0));
     painter.translate(-kPlace.topLeft());
     for (const QLine& line : kLines)
         painter.drawLine(line);
@@ -44,19 +46,22 @@ void SpeechBubble::DrawLines(QPainter& painter, const QColor& colour) const {
 
 bool SpeechBubble::OnLine(QPoint inParent) const {
     const QPoint p = inParent - kPlace.topLeft();
-    return outline_.valid(p) && outline_.pixel(p) == qRgb(0, 0, 0);
+    return lines_.valid(p) && qAlpha(lines_.pixel(p)) != 0;
 }
 
-// The lines are drawn at one pixel a point and then stretched like the window's pictures, so on a
-// screen scaled by N each line is N pixels wide and the bubble keeps its shape.
+void SpeechBubble::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        DrawLines();
+        update();
+    }
+}
+
+// The lines are stretched like the window's pictures, so on a screen scaled by N each line is N
+// pixels wide and the bubble keeps its shape.
 void SpeechBubble::paintEvent(QPaintEvent*) {
-    QImage lines(kPlace.size(), QImage::Format_ARGB32_Premultiplied);
-    lines.fill(Qt::transparent);
-    QPainter ink(&lines);
-    DrawLines(ink, palette().color(QPalette::WindowText));
-    ink.end();
     QPainter painter(this);
-    DrawSharp(painter, rect(), lines);
+    DrawSharp(painter, rect(), lines_);
 }
 
 }  // namespace quillmoor

@@ -17,12 +17,13 @@ class SpeechBubble : public QWidget {
     bool OnLine(QPoint inParent) const;
 
   protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void DrawLines(QPainter& painter, const QColor& colour) const;
+    void DrawLines();
 
-    QImage outline_;  // the lines as they are drawn, for hit-testing
+    QImage lines_;  // the lines, drawn once: painted from here and hit-tested on
 };
 
 }  // namespace quillmoor

@@ -189,7 +189,11 @@ bool LogView::canInsertFromMimeData(const QMimeData* source) const {
 // out whole, which for one long word costs its length for every line it wraps to (a megabyte
 // took a minute). Here it goes in piece by piece, as the game's own text does.
 void LogView::insertFromMimeData(const QMimeData* source) {
-    const QString text = TextOf(source);
+    InsertText(TextOf(source));
+}
+
+// Text from a paste or drop, put in at the caret in place of any selection.
+void LogView::InsertText(const QString& text) {
     if (text.isEmpty()) return;
     QTextCursor caret = textCursor();
     if (caret.hasSelection()) caret.removeSelectedText();  // the player's edit, looked at now
@@ -274,12 +278,13 @@ void LogView::inputMethodEvent(QInputMethodEvent* event) {
 void LogView::dropEvent(QDropEvent* event) {
     QDragLeaveEvent leave;
     QPlainTextEdit::dragLeaveEvent(&leave);  // takes the drop marker away
-    if (!canInsertFromMimeData(event->mimeData())) {
+    const QString text = TextOf(event->mimeData());
+    if (text.isEmpty()) {
         event->ignore();
         return;
     }
     setTextCursor(cursorForPosition(event->position().toPoint()));
-    insertFromMimeData(event->mimeData());
+    InsertText(text);
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }

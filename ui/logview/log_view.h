@@ -70,6 +70,7 @@ class LogView : public QPlainTextEdit {
     void MarkEdited(int position, int added);
     bool FlushEdits();
     void InsertAtEnd(const QString& text);
+    void InsertText(const QString& text);
     void PutPiece(QTextCursor at, const QString& piece, const QTextCursor& behind);
     void DropOldest();
     void Reflow(int from, int to);
