@@ -13,6 +13,7 @@
 #include "log_view.h"
 #include "look.h"
 #include "pic_main.h"
+#include "selection_fetch.h"
 
 namespace quillmoor {
 
@@ -36,6 +37,7 @@ frmMain::frmMain(const std::string& programDir, QWidget* parent)
     txtMain_->setObjectName(QStringLiteral("txtMain"));
     txtMain_->setGeometry(0, 280, 425, 217);
     txtMain_->setTabChangesFocus(true);  // Tab goes back to the map view, as in any text box
+    txtMain_->SetTextFetcher(NewSelectionFetcher());  // pastes never wait for another program
 
     // Its caption sits in the top line, so the line stays clear of the first label.
     Frame1_ = new CaptionFrame(QStringLiteral("Inventory"), this);

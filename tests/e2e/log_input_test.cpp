@@ -223,6 +223,73 @@ TEST_F(LogInput, PastingAnythingKeepsTheGameAndPutsItsTextInTheLog) {
     ExpectEscapeEnds();
 }
 
+// Other programs that hand over their text badly or never: each paste or drop must leave the game
+// answering at once (its window answers the X server's pings throughout), bring in only text the
+// log may take, and ask a dragging program for its data once, at the drop.
+TEST_F(LogInput, NoOtherProgramKeepsTheGameWaiting) {
+    QString windowId;
+    ASSERT_TRUE(FindWindow(x_.display(), QStringLiteral("Quillmoor"), QSize(559, 501), &windowId));
+    const QString opening = LogText();
+    ASSERT_FALSE(opening.isEmpty()) << "the log could not be copied";
+    QString expected = opening;
+    const QPoint drop = main_.topLeft() + kLog;
+    const QString at = QString::number(drop.x()) + QLatin1Char(' ') + QString::number(drop.y());
+    const struct {
+        QString owner;  // what x_owner is told
+        const char* way;
+        QString gained;
+        int asked;  // requests for the text itself; -1: any number
+    } cases[] = {
+        {QStringLiteral("silent"), "ctrl+v", {}, -1},
+        {QStringLiteral("silent"), "middle", {}, -1},
+        {QStringLiteral("stall"), "shift+Insert", {}, 1},
+        {QStringLiteral("big 10000000"), "ctrl+v", {}, 1},  // more than the log keeps
+        {QStringLiteral("targets 10000 many"), "ctrl+v", QStringLiteral("many"), 1},
+        {QStringLiteral("big 300000"), "shift+Insert", QString(300000, u'b'), 1},
+        {QStringLiteral("drag ") + at + QStringLiteral(" 50000000"), "drop", {}, 1},
+        {QStringLiteral("drag ") + at + QStringLiteral(" 20"), "drop", QString(20, u'b'), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.owner + QLatin1String(", ") + QLatin1String(c.way)).toStdString());
+        QProcess owner;
+        owner.setProcessEnvironment(Environment(x_.display()));
+        owner.setProcessChannelMode(QProcess::MergedChannels);
+        owner.start(QStringLiteral(QUILLMOOR_X_OWNER), c.owner.split(QLatin1Char(' ')));
+        ASSERT_TRUE(owner.waitForReadyRead(20000) && owner.readLine().startsWith("ready"));
+        if (std::strcmp(c.way, "middle") == 0) {
+            Client(kLog, {QStringLiteral("click"), QStringLiteral("2")});
+        } else if (std::strcmp(c.way, "drop") != 0) {
+            Keys({QString::fromLatin1(c.way)});
+        }
+        // The game answers every ping while the other program stalls or sends.
+        for (int i = 0; i < 12; ++i) {
+            QProcess ping;
+            ping.setProcessEnvironment(Environment(x_.display()));
+            ping.start(QStringLiteral(QUILLMOOR_X_PROBE),
+                       {QStringLiteral("ping"), windowId, QStringLiteral("1000")});
+            ASSERT_TRUE(ping.waitForFinished(10000));
+            ASSERT_EQ(ping.exitCode(), 0) << "the game did not answer within a second, ping " << i;
+            QThread::msleep(250);
+        }
+        ASSERT_TRUE(Running());
+        expected += c.gained;
+        ASSERT_EQ(LogText(expected), expected);
+        while (owner.waitForReadyRead(300)) {
+        }
+        const QByteArray said = owner.readAll();
+        if (c.asked >= 0) {
+            EXPECT_EQ(said.count("asked"), c.asked) << said.constData();
+        }
+        if (std::strcmp(c.way, "drop") == 0) {
+            EXPECT_TRUE(said.contains(c.gained.isEmpty() ? "finished 0" : "finished 1"))
+                << said.constData();
+        }
+        owner.kill();
+        owner.waitForFinished();
+    }
+    ExpectEscapeEnds();
+}
+
 // A press on selected text, the pointer leaving the log at once and the button let go within a
 // moment started a drag under X that never ended and swallowed every key.
 TEST_F(LogInput, NoMouseSequenceOnTheLogKeepsEscapeFromEndingTheGame) {

@@ -115,6 +115,15 @@ class OpenLog : public quillmoor::LogView {
     mutable int asked = 0;
 };
 
+// Runs the event loop until a long paste has gone in whole.
+void Settle(quillmoor::LogView& log) {
+    QApplication::processEvents();
+    QDeadlineTimer deadline(60000);
+    while (log.Inserting() && !deadline.hasExpired())
+        QApplication::processEvents();
+    EXPECT_FALSE(log.Inserting());
+}
+
 class LogViewTest : public testing::Test {
   protected:
     void SetUp() override { ::SetUp(log_); }
@@ -481,7 +490,7 @@ TEST_F(LogViewTest, PastingWhateverIsOnTheClipboardInsertsItsTextOrNothing) {
             const int at = all.size() / 2;
             PutCaret(at);
             way.paste(log_);
-            QApplication::processEvents();
+            Settle(log_);
             const QString expected = all.left(at) + clip.gained + all.mid(at);
             ASSERT_EQ(log_.Text(), expected);
             // The game writes on behind it, in the same short stretches.
@@ -506,11 +515,13 @@ TEST_F(LogViewTest, DroppedOrHandedDataInsertsItsTextOrNothing) {
         SCOPED_TRACE(clip.name);
         const QString all = Play(GameMessages());
         std::unique_ptr<QMimeData> data(clip.make ? clip.make() : new QMimeData);
-        EXPECT_EQ(log_.canInsertFromMimeData(data.get()), !clip.gained.isEmpty());
+        // A drag is welcome by what it offers alone, before its data is fetched.
+        EXPECT_EQ(log_.canInsertFromMimeData(data.get()), data->hasText() || data->hasHtml());
 
         // Handed over directly, at the caret.
         PutCaret(5);
         log_.insertFromMimeData(data.get());
+        Settle(log_);
         ASSERT_EQ(log_.Text(), all.left(5) + clip.gained + all.mid(5));
 
         // Dropped onto the start of the log from another program.
@@ -524,12 +535,124 @@ TEST_F(LogViewTest, DroppedOrHandedDataInsertsItsTextOrNothing) {
         QApplication::sendEvent(log_.viewport(), &move);
         QDropEvent drop(start, Qt::CopyAction, data.get(), Qt::LeftButton, {});
         QApplication::sendEvent(log_.viewport(), &drop);
-        QApplication::processEvents();
+        Settle(log_);
         EXPECT_EQ(log_.Text(), clip.gained + before);
         if (clip.gained.size() < 20000) {
             EXPECT_EQ(VisualLines(log_), ReferenceLines(log_.Text()));
         }
     }
+}
+
+// A long paste goes in a slice at a time: the event that pasted it returns at once, and the game's
+// messages that come meanwhile follow the pasted text.
+TEST_F(LogViewTest, ALongPasteGoesInWhileTheGameGoesOn) {
+    const QString all = Play(GameMessages());
+    const QString big = QString(1000000, u'k');
+    QApplication::clipboard()->setText(big);
+    QTest::keyClick(&log_, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&log_, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(log_.Inserting());
+    log_.AppendLog(kLocked);
+    // A second paste while the first goes in is left out.
+    QTest::keyClick(&log_, Qt::Key_V, Qt::ControlModifier);
+    Settle(log_);
+    EXPECT_EQ(log_.Text(), all + big + kLocked);
+}
+
+// What is longer than the log keeps is left out whole, however it comes.
+TEST_F(LogViewTest, TextLongerThanTheLogKeepsIsLeftOut) {
+    log_.SetKeepAtLeast(1000);
+    const QString all = Play({kLocked});
+    std::unique_ptr<QMimeData> data(new QMimeData);
+    data->setText(QString(1001, u'k'));
+    log_.insertFromMimeData(data.get());
+    QApplication::clipboard()->setMimeData(new QMimeData);
+    QApplication::clipboard()->setText(QString(1001, u'q'));
+    QTest::keyClick(&log_, Qt::Key_V, Qt::ControlModifier);
+    const QPoint start = log_.cursorRect(QTextCursor(log_.document())).center();
+    QDropEvent drop(start, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(log_.viewport(), &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    Settle(log_);
+    EXPECT_EQ(log_.Text(), all);
+    data->setText(QString(1000, u'k'));  // as much as it keeps goes in
+    log_.insertFromMimeData(data.get());
+    Settle(log_);
+    EXPECT_EQ(log_.Text(), all + QString(1000, u'k'));
+}
+
+// A fetcher whose answers the test gives by hand, later, as a slow program would.
+class HandFetcher : public quillmoor::TextFetcher {
+  public:
+    struct Asked {
+        quillmoor::TextFrom from;
+        qsizetype max;
+        std::function<void(const quillmoor::FetchedText&)> done;
+        std::shared_ptr<bool> given_up;
+    };
+    std::unique_ptr<quillmoor::TextFetch> Start(
+        quillmoor::TextFrom from, qsizetype max, QObject*,
+        std::function<void(const quillmoor::FetchedText&)> done) override {
+        auto given_up = std::make_shared<bool>(false);
+        asked->push_back({from, max, std::move(done), given_up});
+        struct Fetch : quillmoor::TextFetch {
+            std::shared_ptr<bool> flag;
+            ~Fetch() override { *flag = true; }
+        };
+        auto fetch = std::make_unique<Fetch>();
+        fetch->flag = given_up;
+        return fetch;
+    }
+    std::shared_ptr<std::vector<Asked>> asked = std::make_shared<std::vector<Asked>>();
+};
+
+// With a fetcher, no way of pasting waits for the clipboard: each asks the fetcher and returns;
+// what comes back goes in at the caret, and an answer that never came or came too long changes
+// nothing.
+TEST_F(LogViewTest, PastesAskTheFetcherAndTakeItsAnswerLater) {
+    using quillmoor::FetchedText;
+    using quillmoor::TextFrom;
+    auto fetcher = std::make_unique<HandFetcher>();
+    const auto asked = fetcher->asked;
+    log_.SetTextFetcher(std::move(fetcher));
+    const QString all = Play({kLocked, kMystic});
+    QApplication::clipboard()->setText("from the toolkit");  // never read
+
+    QTest::keyClick(&log_, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&log_, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(asked->size(), 1u);
+    EXPECT_EQ(asked->back().from, TextFrom::Clipboard);
+    EXPECT_EQ(asked->back().max, log_.KeepAtLeast());
+    log_.AppendLog(kLocked);  // the game goes on while the other program thinks
+    asked->back().done({FetchedText::Outcome::Text, "pasted"});
+    Settle(log_);
+    // The caret was at the end, and so moved on with the game's message.
+    const QString expected = all + kLocked + "pasted";
+    EXPECT_EQ(log_.Text(), expected);
+
+    // Shift+Insert asks again; a newer paste gives up the one still waiting.
+    QTest::keyClick(&log_, Qt::Key_Insert, Qt::ShiftModifier);
+    QTest::keyClick(&log_, Qt::Key_Insert, Qt::ShiftModifier);
+    ASSERT_EQ(asked->size(), 3u);
+    EXPECT_TRUE(*(*asked)[1].given_up);
+    EXPECT_FALSE(*(*asked)[2].given_up);
+    for (const auto outcome : {FetchedText::Outcome::NoAnswer, FetchedText::Outcome::TooLong,
+                               FetchedText::Outcome::Nothing}) {
+        asked->back().done({outcome, {}});
+        Settle(log_);
+        EXPECT_EQ(log_.Text(), expected);
+    }
+
+    // The middle button asks for the primary selection, and the text goes where it was let go.
+    QTextCursor first(log_.document());
+    log_.verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    QTest::mouseClick(log_.viewport(), Qt::MiddleButton, {}, log_.cursorRect(first).center());
+    ASSERT_EQ(asked->size(), 4u);
+    EXPECT_EQ(asked->back().from, TextFrom::Selection);
+    asked->back().done({FetchedText::Outcome::Text, "middle "});
+    Settle(log_);
+    EXPECT_EQ(log_.Text(), "middle " + expected);
 }
 
 // Presses on the selected text and leaves the log with the button held, quickly or slowly, the

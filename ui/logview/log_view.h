@@ -20,8 +20,11 @@
 // whole lines as they are shown, down to just above that size; what stays wraps as before.
 //
 // Pasting or dropping puts in the text of what is pasted (the plain text of rich text; nothing for
-// an image or an empty clipboard). Selected text cannot be dragged out of the log: a press on the
-// selection starts a new selection there, as anywhere else.
+// an image or an empty clipboard). A text longer than the log keeps is left out whole, with a line
+// on standard error. A long text goes in a slice at a time, so the game goes on meanwhile; on X11
+// the text is fetched from the other program without waiting for it (see text_fetch.h), and a
+// program that does not hand it over in time gets nothing pasted. Selected text cannot be dragged
+// out of the log: a press on the selection starts a new selection there, as anywhere else.
 #pragma once
 
 #include <QFont>
@@ -30,7 +33,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <memory>
 #include <utility>
+
+#include "text_fetch.h"
 
 class QMimeData;
 
@@ -53,11 +59,19 @@ class LogView : public QPlainTextEdit {
     qsizetype KeepAtLeast() const { return keep_; }
     void SetKeepAtLeast(qsizetype characters);
 
+    // Where pastes and drops from other programs get their text without waiting for it (on
+    // X11); without one the toolkit's clipboard serves.
+    void SetTextFetcher(std::unique_ptr<TextFetcher> fetcher);
+    // A long paste or drop is still going in.
+    bool Inserting() const;
+
   protected:
     QMimeData* createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -71,6 +85,9 @@ class LogView : public QPlainTextEdit {
     bool FlushEdits();
     void InsertAtEnd(const QString& text);
     void InsertText(const QString& text);
+    void GoOnInserting();
+    void Fetch(TextFrom from);
+    void Fetched(const FetchedText& fetched);
     void PutPiece(QTextCursor at, const QString& piece, const QTextCursor& behind);
     void DropOldest();
     void Reflow(int from, int to);
@@ -92,6 +109,17 @@ class LogView : public QPlainTextEdit {
     qreal wrapWidth_ = -1;  // the width and font the cuts were made for
     QFont wrapFont_;
     qsizetype keep_ = kKeepAtLeast;
+
+    // A long text on its way in: what is left of it goes in before `behind`.
+    struct Incoming {
+        QString text;
+        qsizetype done = 0;
+        QTextCursor from;
+        QTextCursor behind;
+    };
+    std::unique_ptr<Incoming> incoming_;
+    std::unique_ptr<TextFetcher> fetcher_;
+    std::unique_ptr<TextFetch> fetch_;  // the paste being fetched, if any
 };
 
 }  // namespace quillmoor
