@@ -10,20 +10,11 @@
 #include <QRegularExpression>
 #include <QString>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "map_tool_run.h"
 
 namespace quillmoor::maptest {
 namespace {
-
-std::string ReadFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Tiled is a Qt program with settings of its own: it runs offscreen, with its settings and
 // runtime files kept in the test's scratch folder.
