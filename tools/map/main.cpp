@@ -35,8 +35,8 @@ const char* const kUsage =
     "        differs is replaced only with --force\n"
     "import  reads a Tiled map made over quillmoor.tsx and writes it as a room file (15 lines of\n"
     "        20 codes joined by \".\", CR LF line ends); nothing is written unless the map is "
-    "good;\n"
-    "        a map file is at most 1 MiB\n"
+    "good\n"
+    "        and a TMX file of at most 1 MiB\n"
     "\n"
     "Problems with the files exit with status 1, usage errors with 2.\n";
 

@@ -415,7 +415,7 @@ bool LooksLikeJson(const std::string& bytes) {
 
 // Bounds of the markup that a room's map never comes near. The XML reader keeps a note of each open
 // element and checks each attribute against the others of its element, so a map nested a million
-// deep, or an element of a hundred thousand attributes, would cost it far more memory or minutes.
+// deep, or an element of a hundred thousand attributes, would cost it far more memory or time.
 constexpr int kDeepestElements = 64;
 constexpr int kMostAttributes = 256;
 

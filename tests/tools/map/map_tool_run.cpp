@@ -38,7 +38,9 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
         close(out[0]);
         close(out[1]);
         if (limits.fileBytes >= 0) {
-            signal(SIGXFSZ, SIG_IGN);
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGXFSZ, &ignore, nullptr);
             const rlimit most{static_cast<rlim_t>(limits.fileBytes),
                               static_cast<rlim_t>(limits.fileBytes)};
             setrlimit(RLIMIT_FSIZE, &most);
