@@ -284,6 +284,14 @@ std::string GrownMap(const ScratchDir& dir, const std::string& good, const std::
     return dir.Write(name, text + good.substr(split));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST(MapTiled, RefusesAMapTooLargeForARoomAndStaysSmallOnAnyMap) {
     ScratchDir dir;
     const std::string good =
@@ -313,7 +321,8 @@ TEST(MapTiled, RefusesAMapTooLargeForARoomAndStaysSmallOnAnyMap) {
         const ToolRun run = RunMapTool({"import", map, (dir.path() / "out.dat").string()});
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
-        EXPECT_LT(run.peakMemoryKiB, 64 * 1024);
+        // The sanitizers' own memory would dwarf the tool's.
+        EXPECT_TRUE(kSanitized || run.peakMemoryKiB < 64 * 1024) << run.peakMemoryKiB << " KiB";
         std::filesystem::remove(map);
     }
 }
