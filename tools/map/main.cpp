@@ -1,6 +1,7 @@
 // quillmoor-map: the room tool. "check" reports what the game would make of a room file; "render"
 // draws the whole room to a PNG with the game's pictures; "export" and "import" carry a room to the
 // Tiled map editor and back. It only reads, draws and converts: the walking rules stay in the game.
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "room_check.h"
 #include "room_render.h"
 #include "room_tiled.h"
@@ -21,7 +23,7 @@ constexpr int kUsageError = 2;
 const char* const kUsage =
     "usage: quillmoor-map check FILE\n"
     "       quillmoor-map render FILE OUT.png [--tiles DIR]\n"
-    "       quillmoor-map export FILE OUT.tmx [--tiles DIR]\n"
+    "       quillmoor-map export FILE OUT.tmx [--tiles DIR] [--force]\n"
     "       quillmoor-map import MAP.tmx OUT\n"
     "\n"
     "check   reads a room file as the game does and lists each problem with its line and field;\n"
@@ -29,16 +31,30 @@ const char* const kUsage =
     "render  draws the whole 20 x 15 room (640 x 480 pixels) with the tile pictures NN.bmp from\n"
     "        DIR, else from tiles/ beside this program, else from the source tree's assets/tiles\n"
     "export  writes the room as a Tiled map with one tile layer, and the tileset quillmoor.tsx\n"
-    "        beside it, whose tiles are the pictures found as for render\n"
+    "        beside it, whose tiles are the pictures found as for render; a quillmoor.tsx that\n"
+    "        differs is replaced only with --force\n"
     "import  reads a Tiled map made over quillmoor.tsx and writes it as a room file (15 lines of\n"
     "        20 codes joined by \".\", CR LF line ends); nothing is written unless the map is "
     "good\n"
+    "        and a TMX file of at most 1 MiB\n"
     "\n"
     "Problems with the files exit with status 1, usage errors with 2.\n";
 
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "quillmoor-map: %s\n%s", problem.c_str(), kUsage);
     return kUsageError;
+}
+
+// An output that is the input would destroy what is read.
+std::optional<std::string> SameAsInput(const std::string& in, const std::string& out) {
+    if (!quillmoor::SameFile(in, out)) return std::nullopt;
+    return in + ": the output " + out +
+           " is this same file, and writing it would destroy what is read; name another file";
+}
+
+int Fail(const std::string& error) {
+    std::fprintf(stderr, "quillmoor-map: %s\n", error.c_str());
+    return 1;
 }
 
 int Check(const std::string& file) {
@@ -59,49 +75,41 @@ QString TilesDir(const QString& given) {
 }
 
 int Render(const std::string& file, const std::string& out, const QString& tilesDir) {
+    if (auto error = SameAsInput(file, out)) return Fail(*error);
     quillmoor::WorldGrid World{};
-    if (auto error = quillmoor::LoadWorld(file, World)) {
-        std::fprintf(stderr, "quillmoor-map: %s\n", error->c_str());
-        return 1;
-    }
+    if (auto error = quillmoor::LoadWorld(file, World)) return Fail(*error);
     std::string error;
     const QImage room = quillmoor::map::RenderRoom(World, tilesDir, error);
-    if (room.isNull()) {
-        std::fprintf(stderr, "quillmoor-map: %s: %s\n", file.c_str(), error.c_str());
-        return 1;
-    }
-    if (!room.save(QString::fromStdString(out), "PNG")) {
-        std::fprintf(stderr, "quillmoor-map: cannot write %s\n", out.c_str());
-        return 1;
-    }
+    if (room.isNull()) return Fail(file + ": " + error);
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !room.save(&buffer, "PNG"))
+        return Fail(file + ": the picture cannot be made into a PNG");
+    if (auto written = quillmoor::WriteWholeFile(out, png.toStdString())) return Fail(*written);
     std::printf("%s: drawn to %s\n", file.c_str(), out.c_str());
     return 0;
 }
 
-int Export(const std::string& file, const std::string& out, const QString& tilesDir) {
+int Export(const std::string& file, const std::string& out, const QString& tilesDir, bool force) {
+    for (const std::string& written : {out, quillmoor::map::TilesetBeside(out)}) {
+        if (auto error = SameAsInput(file, written)) return Fail(*error);
+    }
     quillmoor::WorldGrid World{};
-    if (auto error = quillmoor::LoadWorld(file, World)) {
-        std::fprintf(stderr, "quillmoor-map: %s\n", error->c_str());
-        return 1;
-    }
-    if (auto error = quillmoor::map::ExportRoom(World, out, tilesDir)) {
-        std::fprintf(stderr, "quillmoor-map: %s: %s\n", file.c_str(), error->c_str());
-        return 1;
-    }
+    if (auto error = quillmoor::LoadWorld(file, World)) return Fail(*error);
+    if (auto error = quillmoor::map::ExportRoom(World, out, tilesDir, force))
+        return Fail(file + ": " + *error);
     std::printf("%s: exported to %s\n", file.c_str(), out.c_str());
     return 0;
 }
 
 int Import(const std::string& map, const std::string& out) {
+    if (auto error = SameAsInput(map, out)) return Fail(*error);
     quillmoor::WorldGrid World{};
     if (auto error = quillmoor::map::ImportRoom(map, World)) {
         std::fprintf(stderr, "%s\n", error->c_str());
         return 1;
     }
-    if (auto error = quillmoor::map::WriteRoomFile(World, out)) {
-        std::fprintf(stderr, "quillmoor-map: %s\n", error->c_str());
-        return 1;
-    }
+    if (auto error = quillmoor::map::WriteRoomFile(World, out)) return Fail(*error);
     std::printf("%s: imported to %s\n", map.c_str(), out.c_str());
     return 0;
 }
@@ -112,6 +120,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);  // knows the folder this program lies in
     std::vector<std::string> args;
     QString tiles;
+    bool force = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -121,6 +130,8 @@ int main(int argc, char** argv) {
         if (a == "--tiles") {
             if (i + 1 >= argc) return Usage("--tiles needs a folder");
             tiles = QString::fromLocal8Bit(argv[++i]);
+        } else if (a == "--force") {
+            force = true;
         } else if (a.size() > 1 && a[0] == '-') {
             return Usage("unknown option " + a);
         } else {
@@ -129,6 +140,7 @@ int main(int argc, char** argv) {
     }
     if (args.empty()) return Usage("say what to do: check, render, export or import");
     const std::string& command = args[0];
+    if (force && command != "export") return Usage("only export takes --force");
     if (command == "check") {
         if (!tiles.isEmpty()) return Usage("check takes no --tiles");
         if (args.size() != 2) return Usage("check takes one room file");
@@ -140,7 +152,7 @@ int main(int argc, char** argv) {
     }
     if (command == "export") {
         if (args.size() != 3) return Usage("export takes a room file and the map to write");
-        return Export(args[1], args[2], TilesDir(tiles));
+        return Export(args[1], args[2], TilesDir(tiles), force);
     }
     if (command == "import") {
         if (!tiles.isEmpty()) return Usage("import takes no --tiles");

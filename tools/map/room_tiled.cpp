@@ -3,16 +3,17 @@
 // kind from the game's tile table, so a room maker sees in Tiled what the knight can walk on.
 #include "room_tiled.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "files.h"
@@ -57,12 +58,21 @@ std::string Square(int index) {
            std::to_string(index / kMapColumns + 1) + ")";
 }
 
-// Writes through a temporary file, so a failed write leaves no half a file behind.
-std::optional<std::string> WriteWhole(const QString& file, const QByteArray& bytes) {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return "cannot write " + file.toStdString() + ": " + out.errorString().toStdString();
-    return std::nullopt;
+// A piece of the map's own text in a message: the first 40 characters.
+std::string Shown(QStringView text) {
+    return text.size() > 40 ? text.left(40).toString().toStdString() + "..."
+                            : text.toString().toStdString();
+}
+
+// A number attribute as the map writes it, for a message: the number itself however large, or in
+// quotes the text that stands there instead.
+std::string NumberText(const QXmlStreamReader& xml, const char* name) {
+    const QStringView value = xml.attributes().value(QLatin1String(name)).trimmed();
+    const QStringView digits = value.startsWith(QLatin1Char('-')) ? value.mid(1) : value;
+    bool number = !digits.isEmpty();
+    for (const QChar c : digits)
+        number = number && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    return number ? Shown(value) : "\"" + Shown(value) + "\"";
 }
 
 // Both files are written the way Tiled writes its own: indented by one space.
@@ -150,24 +160,33 @@ QByteArray MapXml(const WorldGrid& World) {
 
 // The squares of one tile layer, as Tiled wrote them in one of its encodings.
 struct LayerData {
-    std::vector<uint32_t> gids;
+    std::vector<uint32_t> gids;  // the first of them, one more than a room has at most
+    size_t squares = 0;          // how many the layer holds
     std::string error;
+
+    void Add(uint32_t gid) {
+        if (gids.size() <= static_cast<size_t>(kSquares)) gids.push_back(gid);
+        ++squares;
+    }
 };
 
-LayerData FromCsv(const QString& text) {
+// Cell by cell, in place: a long run of commas costs a tile number each, not a string each.
+LayerData FromCsv(QStringView text) {
     LayerData data;
-    const QStringList cells = text.split(QLatin1Char(','));
-    for (qsizetype i = 0; i < cells.size(); ++i) {
-        const QString cell = cells[i].trimmed();
-        if (cell.isEmpty() && i == cells.size() - 1 && i > 0) break;  // a trailing comma
+    for (qsizetype start = 0;;) {
+        const qsizetype comma = text.indexOf(QLatin1Char(','), start);
+        const QStringView cell = text.mid(start, comma < 0 ? -1 : comma - start).trimmed();
+        if (cell.isEmpty() && comma < 0 && start > 0) break;  // a trailing comma
         bool ok = false;
         const uint32_t gid = cell.toUInt(&ok);
         if (!ok) {
-            data.error = "the layer's CSV data holds \"" + cell.left(20).toStdString() +
+            data.error = "the layer's CSV data holds \"" + cell.left(20).toString().toStdString() +
                          "\", which is not a tile number";
             return data;
         }
-        data.gids.push_back(gid);
+        data.Add(gid);
+        if (comma < 0) break;
+        start = comma + 1;
     }
     return data;
 }
@@ -226,9 +245,40 @@ LayerData FromBase64(const QString& text, const QString& compression) {
         const auto byte = [&](qsizetype k) {
             return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + k]));
         };
-        data.gids.push_back(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
+        data.Add(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
     }
     return data;
+}
+
+// Tiled writes chunks only into an infinite map's layers.
+constexpr const char* kChunks =
+    "holds its layer in chunks, as only an infinite map does; a room is a fixed map of 20 x 15 "
+    "squares";
+
+// The text of the <data> element the reader stands on, up to its end. Nothing but tile numbers
+// stands there: an element inside is a fault of the map, told in `error`. Nothing on a fault, or
+// when the XML is broken (the reader has the error then).
+std::optional<QString> DataText(QXmlStreamReader& xml, std::string& error) {
+    QString text;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+            case QXmlStreamReader::Characters:
+            case QXmlStreamReader::EntityReference:
+                text += xml.text();
+                break;
+            case QXmlStreamReader::StartElement:
+                error = xml.name() == QLatin1String("chunk")
+                            ? kChunks
+                            : "has an element <" + Shown(xml.name()) +
+                                  "> in its layer data, where only tile numbers stand";
+                return std::nullopt;
+            case QXmlStreamReader::EndElement:
+                return text;
+            default:
+                break;
+        }
+    }
+    return std::nullopt;
 }
 
 int IntAttribute(const QXmlStreamReader& xml, const char* name) {
@@ -240,7 +290,7 @@ int IntAttribute(const QXmlStreamReader& xml, const char* name) {
 // The map's structure: its size, its tilesets and its one tile layer.
 struct MapRead {
     std::string error;
-    std::vector<uint32_t> gids;
+    LayerData layer;
 };
 
 MapRead ReadMap(QXmlStreamReader& xml) {
@@ -254,15 +304,18 @@ MapRead ReadMap(QXmlStreamReader& xml) {
     while (xml.readNextStartElement()) {
         if (xml.name() != QLatin1String("map"))
             return fail("is not a Tiled map (no <map> element)");
-        const QString orientation = xml.attributes().value("orientation").toString();
-        if (orientation != QLatin1String("orthogonal"))
-            return fail("is a " + orientation.toStdString() + " map; a room is an orthogonal map");
+        const QStringView orientation = xml.attributes().value("orientation");
+        if (orientation.isEmpty())
+            return fail("does not say its orientation; a room is an orthogonal map");
+        if (orientation != QLatin1String("orthogonal")) {
+            const bool vowel = QStringLiteral("aeiouAEIOU").contains(orientation.front());
+            return fail(std::string("is ") + (vowel ? "an " : "a ") + Shown(orientation) +
+                        " map; a room is an orthogonal map");
+        }
         if (xml.attributes().value("infinite") == QLatin1String("1"))
             return fail("is an infinite map; a room is a fixed map of 20 x 15 squares");
-        const int width = IntAttribute(xml, "width");
-        const int height = IntAttribute(xml, "height");
-        if (width != kMapColumns || height != kMapRows)
-            return fail("is " + std::to_string(width) + " x " + std::to_string(height) +
+        if (IntAttribute(xml, "width") != kMapColumns || IntAttribute(xml, "height") != kMapRows)
+            return fail("is " + NumberText(xml, "width") + " x " + NumberText(xml, "height") +
                         " squares; a room is 20 x 15");
         // Layers may stand in groups; every other element is skipped whole.
         int depth = 0;
@@ -286,19 +339,20 @@ MapRead ReadMap(QXmlStreamReader& xml) {
                 if (!ours) {
                     const QString named =
                         source.isEmpty() ? xml.attributes().value("name").toString() : source;
-                    return fail("uses the tileset \"" + named.toStdString() +
+                    return fail("uses the tileset \"" + Shown(named) +
                                 "\"; a room uses only the game's tileset quillmoor.tsx");
                 }
                 if (IntAttribute(xml, "firstgid") != 1)
-                    return fail("numbers the game's tileset from " +
-                                std::to_string(IntAttribute(xml, "firstgid")) + ", not from 1");
+                    return fail("numbers the game's tileset from " + NumberText(xml, "firstgid") +
+                                ", not from 1");
                 xml.skipCurrentElement();
             } else if (name == QLatin1String("layer")) {
                 if (++tileLayers > 1)
                     return fail("has more than one tile layer; a room is one layer of squares");
                 if (IntAttribute(xml, "width") != kMapColumns ||
                     IntAttribute(xml, "height") != kMapRows)
-                    return fail("has a tile layer that is not 20 x 15 squares");
+                    return fail("has a tile layer of " + NumberText(xml, "width") + " x " +
+                                NumberText(xml, "height") + " squares; a room's layer is 20 x 15");
                 while (xml.readNextStartElement()) {
                     if (xml.name() != QLatin1String("data")) {
                         xml.skipCurrentElement();
@@ -307,29 +361,27 @@ MapRead ReadMap(QXmlStreamReader& xml) {
                     const QString encoding = xml.attributes().value("encoding").toString();
                     const QString compression = xml.attributes().value("compression").toString();
                     LayerData data;
-                    if (encoding == QLatin1String("csv")) {
-                        data = FromCsv(
-                            xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement));
-                    } else if (encoding == QLatin1String("base64")) {
-                        data = FromBase64(
-                            xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement),
-                            compression);
+                    if (encoding == QLatin1String("csv") || encoding == QLatin1String("base64")) {
+                        const std::optional<QString> text = DataText(xml, data.error);
+                        if (text) {
+                            data = encoding == QLatin1String("csv")
+                                       ? FromCsv(*text)
+                                       : FromBase64(*text, compression);
+                        }
                     } else if (encoding.isEmpty()) {
                         while (xml.readNextStartElement()) {
-                            if (xml.name() == QLatin1String("chunk"))
-                                return fail(
-                                    "is an infinite map; a room is a fixed map of 20 x 15 squares");
+                            if (xml.name() == QLatin1String("chunk")) return fail(kChunks);
                             if (xml.name() == QLatin1String("tile"))
-                                data.gids.push_back(xml.attributes().value("gid").toUInt());
+                                data.Add(xml.attributes().value("gid").toUInt());
                             xml.skipCurrentElement();
                         }
                     } else {
-                        return fail("has layer data in the encoding " + encoding.toStdString() +
+                        return fail("has layer data in the encoding " + Shown(encoding) +
                                     ", which Tiled does not write");
                     }
                     if (xml.hasError()) break;
                     if (!data.error.empty()) return fail(data.error);
-                    read.gids = std::move(data.gids);
+                    read.layer = std::move(data);
                 }
             } else {
                 xml.skipCurrentElement();
@@ -342,10 +394,83 @@ MapRead ReadMap(QXmlStreamReader& xml) {
                     std::to_string(xml.lineNumber()) + ")");
     if (!sawTileset) return fail("has no tileset; a room uses the game's tileset quillmoor.tsx");
     if (tileLayers == 0) return fail("has no tile layer");
-    if (read.gids.size() != static_cast<size_t>(kSquares))
-        return fail("has a tile layer of " + std::to_string(read.gids.size()) +
+    if (read.layer.squares != static_cast<size_t>(kSquares))
+        return fail("has a tile layer of " + std::to_string(read.layer.squares) +
                     " squares; a room has 300 (20 x 15)");
     return read;
+}
+
+// Tiled offers its JSON format first; the room tool reads only its XML one.
+constexpr const char* kJsonMap =
+    "is a JSON map, and the room tool reads Tiled's TMX maps: in Tiled, choose File > Save As "
+    "and the type \"Tiled map files (*.tmx *.xml)\", and import the .tmx file";
+
+bool LooksLikeJson(const std::string& bytes) {
+    size_t i = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;  // past a byte-order mark
+    while (i < bytes.size() &&
+           (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
+        ++i;
+    return i < bytes.size() && bytes[i] == '{';
+}
+
+// Bounds of the markup that a room's map never comes near. The XML reader keeps a note of each open
+// element and checks each attribute against the others of its element, so a map nested a million
+// deep, or an element of a hundred thousand attributes, would cost it far more memory or time.
+constexpr int kDeepestElements = 64;
+constexpr int kMostAttributes = 256;
+
+// A look over the map's markup for these before it is read: comments, character data and
+// processing instructions are passed over; every other tag is counted with its attributes.
+std::optional<std::string> MarkupProblem(std::string_view xml) {
+    int depth = 0;
+    for (size_t i = 0; i < xml.size(); ++i) {
+        if (xml[i] != '<') continue;
+        const std::string_view tag = xml.substr(i);
+        const auto passTo = [&](std::string_view end) {
+            const size_t at = xml.find(end, i);
+            i = at == std::string_view::npos ? xml.size() : at + end.size() - 1;
+        };
+        if (tag.starts_with("<!--")) {
+            passTo("-->");
+        } else if (tag.starts_with("<![CDATA[")) {
+            passTo("]]>");
+        } else if (tag.starts_with("<?")) {
+            passTo("?>");
+        } else if (tag.starts_with("</")) {
+            --depth;
+        } else {
+            int attributes = 0;
+            char quote = 0;
+            size_t end = i + 1;
+            for (; end < xml.size(); ++end) {
+                const char c = xml[end];
+                if (quote != 0) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '=') {
+                    ++attributes;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            if (attributes > kMostAttributes)
+                return "has an element of more than " + std::to_string(kMostAttributes) +
+                       " attributes, which no room's map has";
+            // A declaration (<!DOCTYPE ...>) and an empty element (<tile/>) hold nothing.
+            if (!tag.starts_with("<!") && end < xml.size() && xml[end - 1] != '/' &&
+                ++depth > kDeepestElements)
+                return "has elements nested more than " + std::to_string(kDeepestElements) +
+                       " deep, which no room's map has";
+            i = end;
+        }
+    }
+    return std::nullopt;
+}
+
+bool JsonName(const std::string& file) {
+    const QString suffix = QFileInfo(PathOf(file)).suffix().toLower();
+    return suffix == QLatin1String("tmj") || suffix == QLatin1String("json");
 }
 
 }  // namespace
@@ -363,11 +488,17 @@ std::string RoomFileText(const WorldGrid& World) {
 }
 
 std::optional<std::string> WriteRoomFile(const WorldGrid& World, const std::string& file) {
-    return WriteWhole(PathOf(file), QByteArray::fromStdString(RoomFileText(World)));
+    return WriteWholeFile(file, RoomFileText(World));
+}
+
+std::string TilesetBeside(const std::string& tmxFile) {
+    const size_t slash = tmxFile.rfind('/');
+    return (slash == std::string::npos ? std::string() : tmxFile.substr(0, slash + 1)) +
+           kTilesetFile;
 }
 
 std::optional<std::string> ExportRoom(const WorldGrid& World, const std::string& tmxFile,
-                                      const QString& tilesDir) {
+                                      const QString& tilesDir, bool force) {
     for (int row = 1; row <= kMapRows; ++row) {
         for (int column = 1; column <= kMapColumns; ++column) {
             const int16_t code = World[column][row];
@@ -385,32 +516,54 @@ std::optional<std::string> ExportRoom(const WorldGrid& World, const std::string&
             return "the tile picture " + tiles.filePath(TileFileName(code)).toStdString() +
                    " is missing; name the pictures' folder with --tiles DIR";
     }
-    const QString map = PathOf(tmxFile);
-    const QDir beside = QFileInfo(map).absoluteDir();
-    if (auto error = WriteWhole(beside.filePath(kTilesetFile), TilesetXml(beside, tiles)))
-        return error;
-    return WriteWhole(map, MapXml(World));
+    const std::string tileset = TilesetBeside(tmxFile);
+    if (tileset == tmxFile || SameFile(tileset, tmxFile))
+        return "the map " + tmxFile + " would be the tileset " + tileset +
+               " itself, which is written beside the map; give the map another name";
+    const QDir beside = QFileInfo(PathOf(tmxFile)).absoluteDir();
+    const QByteArray wanted = TilesetXml(beside, tiles);
+    // The tileset may be a room maker's own work by now: it is replaced only when asked to.
+    bool write = true;
+    struct stat st {};
+    if (lstat(tileset.c_str(), &st) == 0) {
+        const ReadFile old = ReadWholeFile(tileset, kMostMapBytes);
+        write = !old.bytes || *old.bytes != wanted.toStdString();
+        if (write && !force) {
+            const std::string why = old.bytes || old.tooLarge ? "differs from the one this export "
+                                                                "writes (it may hold your changes)"
+                                                              : old.error;
+            return "the tileset " + tileset + " " + why +
+                   "; keep a copy if you need it, then export again with --force to replace it, "
+                   "or export the map to another folder";
+        }
+    }
+    if (write) {
+        if (auto error = WriteWholeFile(tileset, wanted.toStdString())) return error;
+    }
+    return WriteWholeFile(tmxFile, MapXml(World).toStdString());
 }
 
 std::optional<std::string> ImportRoom(const std::string& tmxFile, WorldGrid& World) {
     // A pipe or a device would block the open or never end; a map is a plain file, checked as the
-    // game checks its rooms.
-    const OpenedFile opened = OpenRegularFile(tmxFile);
-    if (!opened.notRegular.empty())
-        return tmxFile + ": it is not a regular file but " + opened.notRegular;
-    if (opened.fd < 0) return tmxFile + ": cannot be opened: " + opened.openError;
-    QFile file;
-    if (!file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return tmxFile + ": cannot be opened: " + file.errorString().toStdString();
-    QXmlStreamReader xml(&file);
+    // game checks its rooms, and small, so that it is read whole with the memory it costs known.
+    const ReadFile file = ReadWholeFile(tmxFile, kMostMapBytes);
+    if (file.tooLarge)
+        return tmxFile + ": is larger than " + std::to_string(kMostMapBytes >> 20) +
+               " MiB, so it is not a room's map (which takes a few kilobytes)";
+    if (!file.bytes) return tmxFile + ": " + file.error;
+    if (LooksLikeJson(*file.bytes)) return tmxFile + ": " + kJsonMap;
+    if (auto problem = MarkupProblem(*file.bytes)) return tmxFile + ": " + *problem;
+    QXmlStreamReader xml(
+        QByteArray::fromRawData(file.bytes->data(), static_cast<qsizetype>(file.bytes->size())));
     const MapRead read = ReadMap(xml);
+    if (xml.hasError() && JsonName(tmxFile)) return tmxFile + ": " + kJsonMap;
     if (!read.error.empty()) return tmxFile + ": " + read.error;
 
     std::string problems;
     int count = 0;
     WorldGrid room = World;
     for (int i = 0; i < kSquares; ++i) {
-        const uint32_t gid = read.gids[static_cast<size_t>(i)];
+        const uint32_t gid = read.layer.gids[static_cast<size_t>(i)];
         std::string problem;
         if (gid & kFlipBits)
             problem =

@@ -1,49 +1,72 @@
 // Helpers of the room tool's tests: the tool's exit status and output, scratch folders, fixtures.
 #include "map_tool_run.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 namespace quillmoor::maptest {
 
-namespace {
-
-std::string ShellQuoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'') {
-            q += "'\\''";
-        } else {
-            q += c;
-        }
-    }
-    return q + "'";
+ToolRun RunMapTool(const std::vector<std::string>& args, const RunLimits& limits) {
+    return RunProgram(QUILLMOOR_MAP_TOOL, args, limits);
 }
 
-}  // namespace
-
-ToolRun RunMapTool(const std::vector<std::string>& args) {
-    return RunProgram(QUILLMOOR_MAP_TOOL, args);
-}
-
-ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
-    std::string command = ShellQuoted(program);
-    for (const std::string& a : args)
-        command += " " + ShellQuoted(a);
-    command += " 2>&1";
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                   const RunLimits& limits) {
     ToolRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only what is safe between fork and exec.
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(out[0]);
+        close(out[1]);
+        if (limits.fileBytes >= 0) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGXFSZ, &ignore, nullptr);
+            const rlimit most{static_cast<rlim_t>(limits.fileBytes),
+                              static_cast<rlim_t>(limits.fileBytes)};
+            setrlimit(RLIMIT_FSIZE, &most);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    if (pid < 0) {
+        close(out[0]);
+        return run;
+    }
     std::array<char, 4096> buf{};
-    size_t n = 0;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
-        run.output.append(buf.data(), n);
-    const int raw = pclose(pipe);
+    for (;;) {
+        const ssize_t n = read(out[0], buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        run.output.append(buf.data(), static_cast<size_t>(n));
+    }
+    close(out[0]);
+    int raw = 0;
+    rusage usage{};
+    while (wait4(pid, &raw, 0, &usage) < 0 && errno == EINTR) {
+    }
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.peakMemoryKiB = usage.ru_maxrss;
     return run;
 }
 
@@ -63,6 +86,13 @@ std::string ScratchDir::Write(const std::string& name, const std::string& text) 
     const std::filesystem::path file = path_ / name;
     std::ofstream(file, std::ios::binary) << text;
     return file.string();
+}
+
+std::string ReadFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 std::vector<std::string> GrassRoomLines() {

@@ -8,13 +8,21 @@
 namespace quillmoor::maptest {
 
 struct ToolRun {
-    int status = -1;     // the exit status
-    std::string output;  // standard output and standard error together
+    int status = -1;          // the exit status
+    std::string output;       // standard output and standard error together
+    long peakMemoryKiB = -1;  // the most resident memory the program had at once
 };
 
-ToolRun RunMapTool(const std::vector<std::string>& args);
+// What the program may not do: write a file larger than this many bytes (a write past it fails
+// with "File too large" instead of killing the program). None when negative.
+struct RunLimits {
+    long long fileBytes = -1;
+};
+
+ToolRun RunMapTool(const std::vector<std::string>& args, const RunLimits& limits = {});
 // Any program found on the PATH, such as Tiled's own command-line tools.
-ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args);
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                   const RunLimits& limits = {});
 
 // A fresh folder for one test's files, removed when the test's object goes.
 class ScratchDir {
@@ -30,6 +38,9 @@ class ScratchDir {
   private:
     std::filesystem::path path_;
 };
+
+// The whole of a file's bytes; empty when it cannot be read.
+std::string ReadFile(const std::string& file);
 
 // 15 lines of 20 grass squares, each line ending in CR LF: the smallest clean room.
 std::vector<std::string> GrassRoomLines();

@@ -10,20 +10,11 @@
 #include <QRegularExpression>
 #include <QString>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "map_tool_run.h"
 
 namespace quillmoor::maptest {
 namespace {
-
-std::string ReadFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Tiled is a Qt program with settings of its own: it runs offscreen, with its settings and
 // runtime files kept in the test's scratch folder.
@@ -223,6 +214,17 @@ TEST(MapTiled, RefusesMapsTheGameCannotUseAndWritesNothing) {
          "does not unpack"},
         {"cut short", good.substr(0, good.size() / 2), "not a readable Tiled map"},
         {"not a map", "<tileset name=\"quillmoor\"/>", "not a Tiled map"},
+        {"isometric", Replaced(good, "\"orthogonal\"", "\"isometric\""), "is an isometric map"},
+        {"width past the integers",
+         Replaced(good, "width=\"20\" height=\"15\" tilewidth",
+                  "width=\"2147483648\" height=\"15\" tilewidth"),
+         "is 2147483648 x 15 squares"},
+        {"chunks in a fixed map",
+         Replaced(Replaced(good, "\"csv\">\n",
+                           "\"csv\">\n<chunk x=\"0\" y=\"0\" width=\"20\" "
+                           "height=\"15\">\n"),
+                  "</data>", "</chunk></data>"),
+         "holds its layer in chunks, as only an infinite map does"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,6 +248,82 @@ TEST(MapTiled, RefusesMapsTheGameCannotUseAndWritesNothing) {
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_NE(run.output.find(file), std::string::npos) << run.output;
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.dat"));
+    }
+}
+
+TEST(MapTiled, SaysAJsonMapMustBeSavedAsTmx) {
+    ScratchDir dir;
+    const std::string json = "{ \"type\": \"map\", \"orientation\": \"orthogonal\" }";
+    for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+             {"room.tmj", json}, {"room.tmx", "\xEF\xBB\xBF\n " + json}, {"room.tmj", ""}}) {
+        SCOPED_TRACE(name + ": " + text);
+        const std::string map = dir.Write(name, text);
+        const ToolRun run = RunMapTool({"import", map, (dir.path() / "out.dat").string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.output.find(map + ": is a JSON map"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("File > Save As"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("\"Tiled map files (*.tmx *.xml)\""), std::string::npos);
+    }
+}
+
+// A map file of `size` bytes: the exported map with `filler` repeated at `at`, or past the map's
+// beginning nothing written at all (a sparse file of that size) when `filler` is empty.
+std::string GrownMap(const ScratchDir& dir, const std::string& good, const std::string& at,
+                     const std::string& filler, size_t size, const std::string& name) {
+    const std::string file = (dir.path() / name).string();
+    EXPECT_NE(good.find(at), std::string::npos) << at;
+    if (filler.empty()) {
+        dir.Write(name, good.substr(0, good.find(at)));
+        std::filesystem::resize_file(file, size);
+        return file;
+    }
+    const size_t split = good.find(at) + at.size();
+    std::string text = good.substr(0, split);
+    while (text.size() + filler.size() + good.size() - split <= size)
+        text += filler;
+    return dir.Write(name, text + good.substr(split));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(MapTiled, RefusesAMapTooLargeForARoomAndStaysSmallOnAnyMap) {
+    ScratchDir dir;
+    const std::string good =
+        ReadFile(Export(dir, dir.Write("grass.dat", JoinLines(GrassRoomLines())), "grass.tmx"));
+    constexpr size_t kMiB = 1024 * 1024;
+    struct Case {
+        std::string name, at, filler;
+        size_t size;
+        int status;
+        std::string says;
+    };
+    const std::string tooLarge = "is larger than 1 MiB";
+    const std::vector<Case> cases = {
+        {"1 GiB", "<layer", "", 1024 * kMiB, 1, tooLarge},
+        {"48 MiB of white space in the layer", "\"csv\">", " ", 48 * kMiB, 1, tooLarge},
+        {"a byte too many", "</layer>", " ", kMiB + 1, 1, tooLarge},
+        {"1 MiB of white space between elements", "</layer>", "\n ", kMiB, 0, "imported"},
+        {"1 MiB of white space in the layer", "\"csv\">", "\n ", kMiB, 0, "imported"},
+        {"1 MiB of squares", "\"csv\">", "3,", kMiB, 1, "squares; a room has 300"},
+        {"groups nested deep", "<layer", "<group>", kMiB, 1, "nested more than 64 deep"},
+        {"an element of 100,000 attributes", "<layer", " a=\"\"", kMiB, 1,
+         "more than 256 attributes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string map = GrownMap(dir, good, c.at, c.filler, c.size, "big.tmx");
+        const ToolRun run = RunMapTool({"import", map, (dir.path() / "out.dat").string()});
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        // The sanitizers' own memory would dwarf the tool's.
+        EXPECT_TRUE(kSanitized || run.peakMemoryKiB < 64 * 1024) << run.peakMemoryKiB << " KiB";
+        std::filesystem::remove(map);
     }
 }
 
