@@ -4,6 +4,7 @@
 #include <QLine>
 #include <QPainter>
 #include <array>
+#include <cmath>
 
 #include "look.h"
 
@@ -23,6 +24,17 @@ constexpr std::array<QLine, 6> kLines = {{
 }};
 constexpr QRect kPlace(136, 240, 65, 25);  // the lines' bounding box
 
+// The lines in the bubble's own pixels: one screen pixel wide (`width` 0), or `width` window
+// pixels wide round the middles of the pixels they pass through.
+void DrawTheLines(QPainter& painter, const QColor& colour, qreal width) {
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::SquareCap));
+    painter.translate(-kPlace.topLeft());
+    if (width > 0) painter.translate(0.5, 0.5);
+    for (const QLine& line : kLines)
+        painter.drawLine(QLineF(line));
+}
+
 }  // namespace
 
 SpeechBubble::SpeechBubble(QWidget* parent) : QWidget(parent) {
@@ -37,11 +49,7 @@ void SpeechBubble::DrawLines() {
     lines_ = QImage(kPlace.size(), QImage::Format_ARGB32_Premultiplied);
     lines_.fill(Qt::transparent);
     QPainter painter(&lines_);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(palette().color(QPalette::WindowText), 0));
-    painter.translate(-kPlace.topLeft());
-    for (const QLine& line : kLines)
-        painter.drawLine(line);
+    DrawTheLines(painter, palette().color(QPalette::WindowText), 0);
 }
 
 bool SpeechBubble::OnLine(QPoint inParent) const {
@@ -57,11 +65,18 @@ void SpeechBubble::changeEvent(QEvent* event) {
     }
 }
 
-// The lines are stretched like the window's pictures, so on a screen scaled by N each line is N
-// pixels wide and the bubble keeps its shape.
+// On a screen scaled by a whole N the lines are stretched like the window's pictures: each is N
+// pixels wide and the bubble keeps its shape. At other scales a stretched diagonal would lose a
+// screen pixel here and there and break into dashes, so there the lines are drawn afresh, one
+// window pixel wide, and stay whole.
 void SpeechBubble::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    DrawSharp(painter, rect(), lines_);
+    const qreal ratio = devicePixelRatioF();
+    if (std::abs(ratio - std::round(ratio)) < 1e-6) {
+        DrawSharp(painter, rect(), lines_);
+    } else {
+        DrawTheLines(painter, palette().color(QPalette::WindowText), 1);
+    }
 }
 
 }  // namespace quillmoor

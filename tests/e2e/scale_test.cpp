@@ -1,7 +1,8 @@
 // The windows on a scaled screen, in a real X server: at 2 and 3 every picture (the title
 // window's knight, princess and serpent, both fight portraits, the map view) is its picture blown
 // up into blocks of exactly its colours, and the speech bubble's lines grow with the window; at
-// 1.25 and 1.5 the pictures still show only their own colours, never a blend.
+// 1.25 and 1.5 the pictures still show only their own colours, never a blend, and the bubble's
+// lines stay unbroken.
 //
 // This program is also the one that shows the windows: run as `scale_tests --show-windows` it
 // opens the real title, main and fight windows side by side, says "ready" on its output, and
@@ -13,9 +14,11 @@
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "frm_main.h"
 #include "frm_start.h"
@@ -198,6 +201,38 @@ QStringList ForeignColours(const QImage& seen, const QImage& picture) {
 const QRect kBubble(136, 240, 65, 25);
 const QRect kBubbleText(146, 242, 53, 13);
 
+// How many separate pieces the black pixels of `bubble` outside `text` make (the serpent's water
+// at its foot is dark but not black). Pixels belong to one piece only where they share a side: a
+// line whose pixels touch only at their corners looks dashed once its pixels are blocks.
+int LinePieces(const QImage& bubble, const QRect& text) {
+    auto dark = [&](int x, int y) {
+        if (!bubble.rect().contains(x, y) || text.contains(x, y)) return false;
+        const QRgb c = bubble.pixel(x, y);
+        return std::max({qRed(c), qGreen(c), qBlue(c)}) < 96;
+    };
+    std::vector<bool> seen(bubble.width() * bubble.height(), false);
+    int pieces = 0;
+    for (int y = 0; y < bubble.height(); ++y) {
+        for (int x = 0; x < bubble.width(); ++x) {
+            if (!dark(x, y) || seen[y * bubble.width() + x]) continue;
+            ++pieces;
+            std::vector<QPoint> todo = {{x, y}};
+            seen[y * bubble.width() + x] = true;
+            while (!todo.empty()) {
+                const QPoint p = todo.back();
+                todo.pop_back();
+                for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint n = p + d;
+                    if (!dark(n.x(), n.y()) || seen[n.y() * bubble.width() + n.x()]) continue;
+                    seen[n.y() * bubble.width() + n.x()] = true;
+                    todo.push_back(n);
+                }
+            }
+        }
+    }
+    return pieces;
+}
+
 class ScreenScale : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -335,6 +370,10 @@ TEST_F(ScreenScale, AtOtherScalesThePicturesShowOnlyTheirOwnColours) {
                 shot.copy(Inside(p.place, scale).translated(windows->at(p.window).topLeft()));
             EXPECT_EQ(ForeignColours(seen, p.picture), QStringList()) << p.what << " is blurred";
         }
+        const QImage bubble =
+            shot.copy(Scaled(kBubble, scale).translated(windows->at(0).topLeft()));
+        EXPECT_EQ(LinePieces(bubble, Scaled(kBubbleText.translated(-kBubble.topLeft()), scale)), 1)
+            << "the speech bubble's lines are broken";
     }
 }
 

@@ -1,6 +1,7 @@
 // The committed pictures are exactly what quillmoor-art makes of their sources, and they keep
 // the promises the map view relies on: 24-bit 32 x 32 bitmaps, exact turns and mirrors, clean
-// masks, a knight that leaves no fringe on the ground he stands on, and tiles that join.
+// masks, a knight that leaves no fringe on the ground he stands on, and tiles that join where the
+// rooms put them side by side.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,8 +10,14 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <set>
+#include <tuple>
 #include <vector>
+
+#include "world.h"
 
 namespace {
 
@@ -335,6 +342,186 @@ TEST(ArtPictures, NeighbouringTilesJoinWithoutSeams) {
     for (const Case& c : cases) {
         const auto seams = Seams(c.layout, c.joins);
         EXPECT_TRUE(seams.empty()) << c.what << ": " << seams.front();
+    }
+}
+
+// Every pair of squares side by side in the shipped rooms: the tile on the left or above, the tile
+// on the right or below, whether they sit side by side (across) or one over the other, and where
+// the first lies. The checks below report each kind of pair once, at its first place.
+struct Pair {
+    int first;
+    int second;
+    bool across;
+    std::string where;
+};
+
+std::vector<Pair> RoomPairs() {
+    std::vector<Pair> pairs;
+    for (const char* name : {"Room1.dat", "Room2.dat"}) {
+        quillmoor::WorldGrid World{};
+        const auto error = quillmoor::LoadWorld((kAssets + "/" + name).toStdString(), World);
+        EXPECT_FALSE(error.has_value()) << *error;
+        for (int row = 1; row <= quillmoor::kMapRows; ++row) {
+            for (int column = 1; column <= quillmoor::kMapColumns; ++column) {
+                const std::string at = std::string(name) + " (" + std::to_string(column) + "," +
+                                       std::to_string(row) + ")";
+                if (column < quillmoor::kMapColumns)
+                    pairs.push_back(
+                        {World[column][row], World[column + 1][row], true, at + " | right"});
+                if (row < quillmoor::kMapRows)
+                    pairs.push_back(
+                        {World[column][row], World[column][row + 1], false, at + " over below"});
+            }
+        }
+    }
+    return pairs;
+}
+
+// The pixel at place `i` along the shared edge: on the first tile's right or bottom edge, or on
+// the second tile's left or top edge.
+QRgb FirstEdge(const QImage& tile, bool across, int i) {
+    return across ? At(tile, kSize - 1, i) : At(tile, i, kSize - 1);
+}
+QRgb SecondEdge(const QImage& tile, bool across, int i) {
+    return across ? At(tile, 0, i) : At(tile, i, 0);
+}
+
+bool IsRough(int tile) {
+    return (tile >= 32 && tile <= 36) || tile == 46;
+}
+
+// The olive of the rough ground's strokes, ridges and stones, as opposed to its black ground.
+bool Olive(QRgb c) {
+    return qRed(c) > qBlue(c) + 20 && qGreen(c) > qBlue(c) + 20 &&
+           std::abs(qRed(c) - qGreen(c)) < 30;
+}
+
+// The rough ground is one texture: a stroke that reaches the edge of one of its tiles goes on in
+// the tile beside it, also where a slope meets its mirror image. A slope's ridge starts and stops
+// where the slope does, so along top and bottom edges only the middle, away from it, is compared.
+TEST(ArtPictures, TheRoughGroundsStrokesCarryOnAcrossEveryEdgeInTheRooms) {
+    std::vector<Pair> pairs = RoomPairs();
+    pairs.push_back({33, 34, true, "a slope beside its mirror image"});
+    std::set<std::tuple<int, int, bool>> seen;
+    for (const Pair& p : pairs) {
+        if (!IsRough(p.first) || !IsRough(p.second)) continue;
+        if (!seen.insert({p.first, p.second, p.across}).second) continue;
+        const QImage first = Tile(p.first), second = Tile(p.second);
+        const int from = p.across ? 0 : 8, to = p.across ? kSize : kSize - 8;
+        for (int i = from; i < to; ++i) {
+            if (Olive(FirstEdge(first, p.across, i)) != Olive(SecondEdge(second, p.across, i))) {
+                ADD_FAILURE() << p.first << (p.across ? " | " : " over ") << p.second << " at " << i
+                              << ": a stroke stops at the edge (" << p.where << ")";
+                break;
+            }
+        }
+    }
+}
+
+// Stone in full light: grey and bright.
+bool LitStone(QRgb c) {
+    const int high = std::max({qRed(c), qGreen(c), qBlue(c)});
+    const int low = std::min({qRed(c), qGreen(c), qBlue(c)});
+    return high - low < 20 && high > 170;
+}
+
+// Two bricks that touch side by side need mortar between them: two lit edges that meet run
+// together into one bright stripe through the wall.
+TEST(ArtPictures, NoLitBrickEdgeTouchesAnotherWithoutMortarInTheRooms) {
+    std::set<std::pair<int, int>> seen;
+    for (const Pair& p : RoomPairs()) {
+        if (!p.across || !seen.insert({p.first, p.second}).second) continue;
+        const QImage first = Tile(p.first), second = Tile(p.second);
+        for (int y = 0; y + 1 < kSize; ++y) {
+            const bool stripe = LitStone(At(first, kSize - 1, y)) &&
+                                LitStone(At(first, kSize - 1, y + 1)) &&
+                                LitStone(At(second, 0, y)) && LitStone(At(second, 0, y + 1));
+            if (stripe) {
+                ADD_FAILURE() << p.first << " | " << p.second << " at row " << y
+                              << ": a bright stripe (" << p.where << ")";
+                break;
+            }
+        }
+    }
+}
+
+// The face of a brick: grey stone brighter than the mortar.
+int BrickFace(QRgb c) {
+    const int high = std::max({qRed(c), qGreen(c), qBlue(c)});
+    const int low = std::min({qRed(c), qGreen(c), qBlue(c)});
+    return high - low < 20 && high > 80 ? qGray(c) : -1;
+}
+
+// The bricks under rough ground are lit from above, so that 36, drawn as 35 mirrored, is lit as
+// the rest: down every column of a brick the top pixel is its lightest and the bottom its
+// darkest, and along every row both ends of a brick have one shade.
+// The first place where the bricks of `image` are not lit from above, or "".
+std::string BrickUnlitFromAbove(const QImage& image) {
+    auto at = [](int x, int y) { return std::to_string(x) + "," + std::to_string(y); };
+    for (int x = 0; x < kSize; ++x) {
+        for (int y = 0; y < kSize; ++y) {
+            if (BrickFace(At(image, x, y)) < 0) continue;
+            const int top = y;
+            while (y + 1 < kSize && BrickFace(At(image, x, y + 1)) >= 0)
+                ++y;
+            for (int k = top; k <= y; ++k) {
+                const int face = BrickFace(At(image, x, k));
+                if (face > BrickFace(At(image, x, top)))
+                    return "lighter below the top at " + at(x, k);
+                if (face < BrickFace(At(image, x, y)))
+                    return "darker above the foot at " + at(x, k);
+            }
+        }
+    }
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            if (BrickFace(At(image, x, y)) < 0) continue;
+            const int left = x;
+            while (x + 1 < kSize && BrickFace(At(image, x + 1, y)) >= 0)
+                ++x;
+            if (BrickFace(At(image, left, y)) != BrickFace(At(image, x, y)))
+                return "its two ends differ at " + at(left, y) + " and " + at(x, y);
+        }
+    }
+    return "";
+}
+
+// The bricks under rough ground are lit from above, so that 36, drawn as 35 mirrored, is lit as
+// the rest: down every column of a brick the top pixel is its lightest and the bottom its
+// darkest, and along every row both ends of a brick have one shade.
+TEST(ArtPictures, TheBricksUnderRoughGroundAreLitFromAbove) {
+    for (int tile : {35, 36, 46})
+        EXPECT_EQ(BrickUnlitFromAbove(Tile(tile)), "") << "tile " << tile;
+}
+
+// Where an earth bank meets grass its earth ends in the dark edge a path has, not in a cut.
+TEST(ArtPictures, EarthBanksMeetGrassWithADarkEdgeInTheRooms) {
+    const QRgb kEdge = 0x684220;  // the dark edge of the paths and banks
+    auto earthy = [](QRgb c) { return qRed(c) > qGreen(c) + 20 && qGreen(c) > qBlue(c) + 10; };
+    for (const Pair& p : RoomPairs()) {
+        const bool firstBank = p.first >= 10 && p.first <= 17 && p.second == 2;
+        const bool secondBank = p.second >= 10 && p.second <= 17 && p.first == 2;
+        if (!firstBank && !secondBank) continue;
+        const QImage bank = Tile(firstBank ? p.first : p.second);
+        for (int i = 0; i < kSize; ++i) {
+            const QRgb c = firstBank ? FirstEdge(bank, p.across, i) : SecondEdge(bank, p.across, i);
+            if (earthy(c) && c != kEdge) {
+                ADD_FAILURE() << "the bank's earth is cut off at " << i << " (" << p.where << ")";
+                break;
+            }
+        }
+    }
+}
+
+// The bridge's planks are as wide as the path that leads onto them.
+TEST(ArtPictures, TheBridgesDeckIsAsWideAsThePath) {
+    const QImage bridge = Tile(31), path = Tile(4);
+    auto wooden = [](QRgb c) { return qRed(c) > qGreen(c) + 20 && qGreen(c) > qBlue(c) + 10; };
+    for (int y = 4; y < kSize - 4; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            ASSERT_EQ(wooden(At(bridge, x, y)), At(path, x, y) != kGrass)
+                << "row " << y << ", column " << x;
+        }
     }
 }
 
