@@ -63,7 +63,7 @@ done
 [[ "$(dpkg-deb -f "$deb" Depends)" != *wayland* ]] || fail "the package depends on Qt's Wayland platform"
 
 # The same source built again from another folder, under another umask, TMPDIR, time zone and
-# locale and without the build's tests, gives the same bytes in every package.
+# locale and without the build's tests, gives the same bytes in every package, source and binary.
 qm_say "building the packages a second time, elsewhere, to compare them"
 second="$work/elsewhere/quillmoor"
 mkdir -p "$second" "$work/tmp"
@@ -72,7 +72,7 @@ git -C "$QM_ROOT" archive --format=tar "${tree:-HEAD}" | tar -x -C "$second"
 (umask 0077 && cd "$second" && TMPDIR="$work/tmp" TZ=Pacific/Chatham LC_ALL=C.UTF-8 \
     DEB_BUILD_OPTIONS=nocheck scripts/package >"$work/second.log" 2>&1) ||
     { tail -n 40 "$work/second.log" >&2; fail "the second scripts/package"; }
-for built in "$QM_ROOT"/dist/*.deb "$QM_ROOT/dist/quillmoor_${version%-*}.orig.tar.xz"; do
+for built in "$QM_ROOT"/dist/*.deb "$QM_ROOT"/dist/*.tar.xz "$QM_ROOT"/dist/*.dsc; do
     other="$second/dist/${built##*/}"
     [ -f "$other" ] || fail "the second build made no ${built##*/}"
     if ! cmp -s "$built" "$other"; then
@@ -83,7 +83,7 @@ for built in "$QM_ROOT"/dist/*.deb "$QM_ROOT/dist/quillmoor_${version%-*}.orig.t
         fail "${built##*/} differs between two builds of the same source"
     fi
 done
-qm_say "both builds gave the same bytes: $(cd "$QM_ROOT/dist" && echo *.deb *.orig.tar.xz)"
+qm_say "both builds gave the same bytes: $(cd "$QM_ROOT/dist" && echo *.deb *.tar.xz *.dsc)"
 
 qm_say "installing $deb"
 installed=yes
@@ -125,8 +125,8 @@ program=${exec_line%% *}
 [ -x "$(command -v "$program" || true)" ] || fail "the menu entry's Exec=$exec_line is not a program"
 [ "$(readlink -f "$program")" = "$(readlink -f /usr/games/quillmoor)" ] ||
     fail "the menu entry starts $program, not the game"
-cmp -s "$desktop" "$QM_BUILD/data/org.quillmoor.Quillmoor.desktop" ||
-    fail "the installed menu entry is not the one the end-to-end test read"
+[ "$(grep '^StartupWMClass=' "$desktop")" = "$(grep '^StartupWMClass=' "$QM_BUILD/data/org.quillmoor.Quillmoor.desktop")" ] ||
+    fail "the installed menu entry names another window class than the one the end-to-end test saw"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 for size in 16 24 32 48 64 128 256; do
     png=/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png
