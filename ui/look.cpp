@@ -15,6 +15,8 @@
 #include <cstdlib>
 #endif
 
+#include "icon.h"
+
 // The art lives in the ui library; a static library's resources must be registered by hand.
 static void RegisterArt() {
     Q_INIT_RESOURCE(quillmoor);
@@ -104,6 +106,14 @@ void AskForFixedFrame(QWidget* window) {
 #else
     (void)window;
 #endif
+}
+
+QIcon GameIcon() {
+    const QImage knight = LoadPicture(QStringLiteral("title-knight.bmp"), nullptr);
+    QIcon icon;
+    for (const int size : icon::kSizes)
+        icon.addPixmap(QPixmap::fromImage(icon::KnightIcon(knight, size)));
+    return icon;
 }
 
 QImage LoadPicture(const QString& name, QString* error, const QString& root) {

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QGroupBox>
+#include <QIcon>
 #include <QImage>
 #include <QString>
 
@@ -40,6 +41,9 @@ void AskForFixedFrame(QWidget* window);
 // 32-bit RGB so that copying, AND and OR work on whole pixels. A picture that is not there, or not
 // 32 x 32, gives a null image and the sentence that tells the player so in `error`.
 QImage LoadPicture(const QString& name, QString* error, const QString& root = QStringLiteral(":/"));
+// The icon of every window: the compiled-in title knight at each size of the menu icon, made by the
+// code that makes the icons the package installs, so task bars show the menu entry's picture.
+QIcon GameIcon();
 // The resource name of tile picture `index`: "tiles/00.bmp" .. "tiles/56.bmp".
 QString TilePictureName(int index);
 

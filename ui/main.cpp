@@ -6,6 +6,7 @@
 #include "files.h"
 #include "first_paint.h"
 #include "frm_start.h"
+#include "look.h"
 #include "platform.h"
 #include "process_setup.h"
 #include "test_script.h"
@@ -18,6 +19,10 @@ int main(int argc, char* argv[]) {
     quillmoor::SetUpProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmoor"));
+    // The menu entry's name: the Wayland app id, by which the desktop finds the entry's name and
+    // icon (on X11 it goes by the class "Quillmoor" of WM_CLASS, the entry's StartupWMClass).
+    QApplication::setDesktopFileName(QStringLiteral("org.quillmoor.Quillmoor"));
+    QApplication::setWindowIcon(quillmoor::GameIcon());
     // Only the title window and the main window end the program, each in its own way.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -4,6 +4,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -63,6 +65,18 @@ bool WaylandAnswers(const char* name) {
     return answers;
 }
 
+// Whether Qt's native Wayland platform (Debian's package qt6-wayland, only recommended by the
+// game's package) lies in one of Qt's plug-in folders.
+bool WaylandPlatformInstalled() {
+    for (const QString& folder : QCoreApplication::libraryPaths()) {
+        if (!QDir(folder + QStringLiteral("/platforms"))
+                 .entryList({QStringLiteral("libqwayland-*.so")}, QDir::Files)
+                 .isEmpty())
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 QByteArray PlatformFor(const char* requested, bool xAnswers, bool waylandAnswers) {
@@ -88,6 +102,11 @@ QString ChoosePlatform() {
         return QStringLiteral(
             "Quillmoor cannot open its windows: there is no desktop to open them "
             "on (neither an X display nor a Wayland desktop).");
+    }
+    if (platform == "wayland" && !WaylandPlatformInstalled()) {
+        return QStringLiteral(
+            "Quillmoor cannot open its windows: this Wayland desktop has no X server, and Qt's "
+            "Wayland platform is not installed; install the package qt6-wayland.");
     }
     qputenv("QT_QPA_PLATFORM", platform);
     return {};

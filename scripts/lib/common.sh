@@ -46,7 +46,7 @@ QM_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins
     fonts-dejavu-core fonts-liberation libgtest-dev libbenchmark-dev zlib1g-dev)
 
 # The Debian packaging tools of scripts/package; the build's own needs come from debian/control.
-QM_PACKAGE_PACKAGES=(debhelper dpkg-dev lintian git)
+QM_PACKAGE_PACKAGES=(debhelper dpkg-dev lintian git xz-utils)
 
 # Whether warnings are errors: ON when CI is set.
 qm_werror() {

@@ -21,6 +21,45 @@ QString Program() {
     return named.isEmpty() ? QStringLiteral(QUILLMOOR_EXE) : named;
 }
 
+// The value of `key` in the menu entry that the build makes (and the package installs).
+QString DesktopEntry(const QString& key) {
+    QFile entry(QStringLiteral(QUILLMOOR_BUILD_DIR "/data/org.quillmoor.Quillmoor.desktop"));
+    if (!entry.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    while (!entry.atEnd()) {
+        const QString line = QString::fromUtf8(entry.readLine()).trimmed();
+        if (line.startsWith(key + QLatin1Char('='))) return line.mid(key.size() + 1);
+    }
+    return {};
+}
+
+// The sizes of the icons in an _NET_WM_ICON that xprop printed as numbers ("w, h, w * h ARGB
+// pixels" after one another), each only when its pixels are those of the menu icon of that size
+// that the build makes; "none" for an icon that differs.
+std::string MatchingIconSizes(const QString& property) {
+    const QStringList values =
+        property.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QStringList sizes;
+    for (qsizetype at = 0; at + 2 <= values.size();) {
+        const int width = values[at].trimmed().toInt();
+        const int height = values[at + 1].trimmed().toInt();
+        at += 2;
+        if (width <= 0 || height <= 0 || at + qsizetype(width) * height > values.size()) break;
+        const QImage menu =
+            QImage(QStringLiteral(QUILLMOOR_BUILD_DIR "/icons/hicolor/%1x%1/apps/quillmoor.png")
+                       .arg(width))
+                .convertToFormat(QImage::Format_ARGB32);
+        bool same = menu.size() == QSize(width, height);
+        for (int i = 0; same && i < width * height; ++i) {
+            const QRgb shown = values[at + i].trimmed().toUInt();
+            const QRgb made = menu.pixel(i % width, i / width);
+            same = shown == made || (qAlpha(shown) == 0 && qAlpha(made) == 0);
+        }
+        sizes << (same ? QString::number(width) : QStringLiteral("none"));
+        at += qsizetype(width) * height;
+    }
+    return sizes.join(QLatin1Char(' ')).toStdString();
+}
+
 // An X server whose only client is the game, such as one started for it alone, resets (here:
 // ends) when its last client leaves. The game's look for an X server must not be that client,
 // or its windows would have no server to open on.
@@ -91,6 +130,23 @@ TEST(EndToEnd, TitleDoubleClickFirstFrameEscape) {
         EXPECT_TRUE(hints.contains(QLatin1String("window gravity: Static"))) << hints.toStdString();
     };
     expectPlacedItself(titleId, *title);
+    // The desktop ties each window to the menu entry, and shows the entry's icon for it.
+    const auto expectOfTheMenuEntry = [&](const QString& id) {
+        const auto xprop = [&](const QStringList& args) {
+            return Tool(x.display(), QStringLiteral("xprop"),
+                        QStringList{QStringLiteral("-id"), id} + args)
+                .toStdString();
+        };
+        EXPECT_EQ(xprop({QStringLiteral("WM_CLASS")}),
+                  "WM_CLASS(STRING) = \"quillmoor\", \"" +
+                      DesktopEntry(QStringLiteral("StartupWMClass")).toStdString() + "\"\n");
+        EXPECT_EQ(MatchingIconSizes(QString::fromStdString(
+                      xprop({QStringLiteral("-len"), QStringLiteral("1000000"),
+                             QStringLiteral("-f"), QStringLiteral("_NET_WM_ICON"),
+                             QStringLiteral("32c"), QStringLiteral("_NET_WM_ICON")}))),
+                  "16 24 32 48 64 128 256");
+    };
+    expectOfTheMenuEntry(titleId);
     const QPoint background = title->topLeft() + QPoint(16, 300);
     Tool(x.display(), QStringLiteral("xdotool"),
          {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(background.x()),
@@ -104,6 +160,7 @@ TEST(EndToEnd, TitleDoubleClickFirstFrameEscape) {
     ASSERT_TRUE(main) << "the main window did not come up";
     EXPECT_FALSE(netWmState(mainId).contains(QLatin1String("SKIP_TASKBAR")));
     expectPlacedItself(mainId, *main);
+    expectOfTheMenuEntry(mainId);
     // The view's drawing area starts inside its border at client (2, 10).
     const QRect view(main->topLeft() + QPoint(2, 10), expected.size());
     QTemporaryDir shots;

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# The Debian package as a player gets it: built by scripts/package (lintian clean), installed with
-# apt-get, the installed game started in a real X server from another folder and played to its
-# first frame, the room tool drawing an installed room, the menu entry's program and icon found,
-# and after the purge not one of the package's files left. It installs system-wide, so it runs
-# only as root; otherwise it says so and exits with 77, which scripts/test counts as skipped.
-# It expects build/ to be built (scripts/test has done so), for its end-to-end test program.
+# The Debian packages as an uploader and a player get them: the source and binary packages built
+# by scripts/package (lintian clean, each info or pedantic tag explained in the README), built a
+# second time from another folder with another umask, TMPDIR, time zone and locale into the same
+# bytes, installed with apt-get, the installed game started in a real X server from another folder
+# and played to its first frame, the room tool drawing an installed room, the menu entry's program
+# and icon found, the game's one line on a Wayland desktop without Qt's Wayland platform, the
+# package's own autopkgtests run by autopkgtest, and after the purge not one of the package's files
+# left. It installs system-wide, so it runs only as root; otherwise it says so and exits with 77,
+# which scripts/test counts as skipped. It expects build/ to be built (scripts/test has done so),
+# for its end-to-end test program.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/common.sh"
 
@@ -12,8 +16,8 @@ if [ "$(id -u)" -ne 0 ]; then
     qm_say "SKIPPED the package test: it installs the package system-wide and so needs root"
     exit 77
 fi
-qm_need_packages "${QM_PACKAGE_PACKAGES[@]}" xvfb xdotool x11-utils imagemagick desktop-file-utils \
-    appstream
+qm_need_packages "${QM_PACKAGE_PACKAGES[@]}" autopkgtest xvfb xdotool x11-utils imagemagick \
+    desktop-file-utils appstream weston
 
 fail() {
     qm_say "package test FAILED: $*"
@@ -26,7 +30,9 @@ apt_get() {
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillmoor-package-test.XXXXXX")
 installed=no
+weston=""
 cleanup() {
+    [ -z "$weston" ] || kill "$weston" 2>/dev/null || true
     if [ $installed = yes ]; then
         DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=600 purge quillmoor \
             >/dev/null 2>&1 || qm_say "could not purge quillmoor; remove it with 'apt-get purge quillmoor'"
@@ -35,21 +41,70 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$QM_ROOT/scripts/package" || fail "scripts/package"
-deb=$(ls "$QM_ROOT"/dist/quillmoor_*_"$(dpkg --print-architecture)".deb)
+version=$(dpkg-parsechangelog -l "$QM_ROOT/debian/changelog" -S Version)
+arch=$(dpkg --print-architecture)
+"$QM_ROOT/scripts/package" | tee "$work/package.log" || fail "scripts/package"
+deb="$QM_ROOT/dist/quillmoor_${version}_${arch}.deb"
+for f in "quillmoor_${version}.dsc" "quillmoor_${version%-*}.orig.tar.xz" \
+    "quillmoor_${version}.debian.tar.xz" "quillmoor_${version}_${arch}.changes" "${deb##*/}"; do
+    [ -f "$QM_ROOT/dist/$f" ] || fail "scripts/package made no dist/$f"
+done
+# The upstream tarball is the tree without the packaging.
+tar -tJf "$QM_ROOT/dist/quillmoor_${version%-*}.orig.tar.xz" >"$work/orig.list"
+! grep -q '^[^/]*/debian/' "$work/orig.list" || fail "the upstream tarball holds debian/"
+# scripts/package failed on any error or warning; each info or pedantic tag left is one that the
+# README's packaging notes name, with the reason.
+tags=$(sed -n 's/^[IP]: [^:]*: \([a-z0-9-]*\).*/\1/p' "$work/package.log" | sort -u)
+for tag in $tags; do
+    grep -q "\`$tag\`" "$QM_ROOT/README.md" ||
+        fail "lintian's $tag is not explained in the README's packaging notes"
+done
+[ "$(dpkg-deb -f "$deb" Recommends)" = qt6-wayland ] || fail "the package does not recommend qt6-wayland"
+[[ "$(dpkg-deb -f "$deb" Depends)" != *wayland* ]] || fail "the package depends on Qt's Wayland platform"
+
+# The same source built again from another folder, under another umask, TMPDIR, time zone and
+# locale and without the build's tests, gives the same bytes in every package, source and binary.
+qm_say "building the packages a second time, elsewhere, to compare them"
+second="$work/elsewhere/quillmoor"
+mkdir -p "$second" "$work/tmp"
+tree=$(git -C "$QM_ROOT" stash create)
+git -C "$QM_ROOT" archive --format=tar "${tree:-HEAD}" | tar -x -C "$second"
+(umask 0077 && cd "$second" && TMPDIR="$work/tmp" TZ=Pacific/Chatham LC_ALL=C.UTF-8 \
+    DEB_BUILD_OPTIONS=nocheck scripts/package >"$work/second.log" 2>&1) ||
+    { tail -n 40 "$work/second.log" >&2; fail "the second scripts/package"; }
+for built in "$QM_ROOT"/dist/*.deb "$QM_ROOT"/dist/*.tar.xz "$QM_ROOT"/dist/*.dsc; do
+    other="$second/dist/${built##*/}"
+    [ -f "$other" ] || fail "the second build made no ${built##*/}"
+    if ! cmp -s "$built" "$other"; then
+        if [ "${built%.deb}" != "$built" ]; then
+            dpkg-deb -R "$built" "$work/first-deb" && dpkg-deb -R "$other" "$work/second-deb"
+            diff -r --brief "$work/first-deb" "$work/second-deb" >&2 || true
+        fi
+        fail "${built##*/} differs between two builds of the same source"
+    fi
+done
+qm_say "both builds gave the same bytes: $(cd "$QM_ROOT/dist" && echo *.deb *.tar.xz *.dsc)"
 
 qm_say "installing $deb"
 installed=yes
 apt_get install "$deb"
 dpkg-query -L quillmoor | sort >"$work/files"
+# No installed file holds the folder of either build.
+for dir in "$QM_ROOT" "$work" "${TMPDIR:-/tmp}/quillmoor-package."; do
+    while IFS= read -r path; do
+        [ -f "$path" ] && [ ! -L "$path" ] || continue
+        ! grep -qF "$dir" "$path" || fail "$path holds the build path $dir"
+    done <"$work/files"
+done
 
-# The installed game, started from an empty folder, reaches its first frame and ends on Escape.
+# The installed game, started from an empty folder, reaches its first frame and ends on Escape;
+# its windows carry the menu entry's class and icon.
 qm_say "playing /usr/games/quillmoor to its first frame in Xvfb"
 (cd "$work" && QUILLMOOR_E2E_PROGRAM=/usr/games/quillmoor "$QM_BUILD/tests/e2e/e2e_tests") ||
     fail "the installed game did not show its first frame or end on Escape"
 
 # The room tool finds the installed tile pictures by itself (the source tree it was built in is
-# gone) and draws what the tool of the source tree draws.
+# gone) and draws what the tool of the source tree draws; its --help promises nothing else.
 (cd "$work" && /usr/games/quillmoor-map render /usr/share/games/quillmoor/Room1.dat installed.png) ||
     fail "quillmoor-map render of an installed room"
 "$QM_BUILD/quillmoor-map" render "$QM_ROOT/assets/Room1.dat" "$work/source.png" >/dev/null
@@ -57,8 +112,10 @@ qm_say "playing /usr/games/quillmoor to its first frame in Xvfb"
     fail "the installed room tool draws Room1.dat differently from the source tree's"
 /usr/games/quillmoor-map check /usr/share/games/quillmoor/Room2.dat >/dev/null ||
     fail "quillmoor-map check of an installed room"
+[[ "$(/usr/games/quillmoor-map --help)" != *source* ]] || fail "quillmoor-map --help speaks of a source tree"
 
-# The menu entry starts a program that is there and shows an icon of every size the theme has.
+# The menu entry starts a program that is there and shows an icon of every size the theme has,
+# the one the windows show.
 desktop=/usr/share/applications/org.quillmoor.Quillmoor.desktop
 desktop-file-validate "$desktop" || fail "$desktop does not validate"
 appstreamcli validate --no-net /usr/share/metainfo/org.quillmoor.Quillmoor.metainfo.xml >/dev/null ||
@@ -68,12 +125,54 @@ program=${exec_line%% *}
 [ -x "$(command -v "$program" || true)" ] || fail "the menu entry's Exec=$exec_line is not a program"
 [ "$(readlink -f "$program")" = "$(readlink -f /usr/games/quillmoor)" ] ||
     fail "the menu entry starts $program, not the game"
+[ "$(grep '^StartupWMClass=' "$desktop")" = "$(grep '^StartupWMClass=' "$QM_BUILD/data/org.quillmoor.Quillmoor.desktop")" ] ||
+    fail "the installed menu entry names another window class than the one the end-to-end test saw"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 for size in 16 24 32 48 64 128 256; do
     png=/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png
     [ -f "$png" ] || fail "the menu entry's icon $icon has no $size px picture ($png)"
     [ "$(identify -format '%wx%h' "$png")" = "${size}x${size}" ] || fail "$png is not $size px"
+    cmp -s "$png" "$QM_BUILD/icons/hicolor/${size}x${size}/apps/quillmoor.png" ||
+        fail "$png is not the icon the windows show"
 done
+
+# On a Wayland desktop without an X server and without Qt's Wayland platform (qt6-wayland is only
+# recommended), the installed game says in one line what to install, with status 1. The platform
+# is hidden in a mount namespace of the game's own; the system keeps it.
+qm_say "starting the installed game on Weston with Qt's Wayland platform hidden"
+runtime="$work/runtime"
+mkdir -m 0700 "$runtime"
+XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --use-pixman --idle-time=0 \
+    --socket=quillmoor-package >"$work/weston.log" 2>&1 &
+weston=$!
+for _ in $(seq 100); do
+    [ -S "$runtime/quillmoor-package" ] && break
+    sleep 0.1
+done
+[ -S "$runtime/quillmoor-package" ] || { cat "$work/weston.log" >&2; fail "Weston did not start"; }
+platforms=$(dirname "$(dpkg -L qt6-wayland | grep '/platforms/libqwayland-generic\.so$')")
+mkdir "$work/platforms"
+cp -a "$platforms/." "$work/platforms/"
+rm "$work/platforms"/libqwayland-*
+status=0
+env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=quillmoor-package \
+    unshare --mount sh -c 'mount --bind "$1" "$2" && exec /usr/games/quillmoor' sh \
+    "$work/platforms" "$platforms" >"$work/no-wayland.out" 2>"$work/no-wayland.err" || status=$?
+[ $status -eq 1 ] || { cat "$work/no-wayland.err" >&2; fail "without qt6-wayland the game ended with status $status, not 1"; }
+[ "$(wc -l <"$work/no-wayland.err")" -eq 1 ] && grep -q 'install the package qt6-wayland' "$work/no-wayland.err" ||
+    { cat "$work/no-wayland.err" >&2; fail "without qt6-wayland the game did not say in one line what to install"; }
+kill "$weston"
+wait "$weston" 2>/dev/null || true
+weston=""
+
+# The package's own tests, as Debian's CI runs them, against the built package.
+qm_say "running the autopkgtests (autopkgtest, null virtualisation)"
+if ! autopkgtest --output-dir "$work/autopkgtest" "$deb" "$QM_ROOT/dist/quillmoor_${version}.dsc" -- null \
+    >"$work/autopkgtest.log" 2>&1; then
+    cat "$work/autopkgtest.log" >&2
+    fail "autopkgtest"
+fi
+cat "$work/autopkgtest/summary" >&2
 
 qm_say "purging the package"
 apt_get purge quillmoor

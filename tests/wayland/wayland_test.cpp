@@ -289,8 +289,11 @@ TEST(Wayland, NativeFramesOfEachKindWhereTheCompositorPutsThem) {
     Weston weston(/*xwayland=*/false);
     ASSERT_TRUE(weston.up()) << "Weston did not start:\n" << weston.Log().toStdString();
     {
+        // libwayland prints what the client asks of the compositor, its app id among it.
+        QProcessEnvironment env = weston.ClientEnvironment();
+        env.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
         QProcess game;
-        game.setProcessEnvironment(weston.ClientEnvironment());
+        game.setProcessEnvironment(env);
         game.start(QStringLiteral(QUILLMOOR_EXE), {});
         ASSERT_TRUE(game.waitForStarted());
         // The compositor places the window; the princess at client (112, 272) shows where.
@@ -307,6 +310,9 @@ TEST(Wayland, NativeFramesOfEachKindWhereTheCompositorPutsThem) {
                               client.y() - 4);
         game.kill();
         game.waitForFinished();
+        // The app id names the menu entry, so the desktop shows its name and icon for the game.
+        EXPECT_TRUE(
+            game.readAllStandardError().contains(".set_app_id(\"org.quillmoor.Quillmoor\")"));
     }
 
     // No input reaches a client of the headless compositor, so the game's own test hook starts

@@ -4,7 +4,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QImage>
 #include <cstdio>
 #include <string>
@@ -29,7 +28,7 @@ const char* const kUsage =
     "check   reads a room file as the game does and lists each problem with its line and field;\n"
     "        exit status 0 when the room is clean, 1 when it has a problem\n"
     "render  draws the whole 20 x 15 room (640 x 480 pixels) with the tile pictures NN.bmp from\n"
-    "        DIR, else from tiles/ beside this program, else from the source tree's assets/tiles\n"
+    "        DIR, else from the folder tiles/ beside this program (the installed tiles)\n"
     "export  writes the room as a Tiled map with one tile layer, and the tileset quillmoor.tsx\n"
     "        beside it, whose tiles are the pictures found as for render; a quillmoor.tsx that\n"
     "        differs is replaced only with --force\n"
@@ -67,11 +66,11 @@ int Check(const std::string& file) {
     return 0;
 }
 
+// The folder named with --tiles, else tiles/ beside the real executable: the package links it to
+// the installed pictures, and the build links it to assets/tiles.
 QString TilesDir(const QString& given) {
     if (!given.isEmpty()) return given;
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath("tiles");
-    if (QFileInfo(beside).isDir()) return beside;
-    return QStringLiteral(QUILLMOOR_TILES_DIR);
+    return QDir(QCoreApplication::applicationDirPath()).filePath("tiles");
 }
 
 int Render(const std::string& file, const std::string& out, const QString& tilesDir) {
