@@ -65,79 +65,67 @@ void PlayAtScaleOne(const QString& display, std::initializer_list<const char*> k
 
 // Under a limit on memory the game either plays (here it starts and Escape ends it) or ends at
 // once with its message and status 1: never a hang, never an abort or a crash. With room enough it
-// plays.
-TEST(LowMemory, EndsWithAMessageOrPlaysButNeverHangs) {
+// plays. Too few file descriptors below the limit, whether the limit is low or the descriptors are
+// taken by the program that starts the game, end it at once with its message (GLib would abort
+// it); with enough it plays.
+TEST(Limits, EndTheGameWithAMessageOrLetItPlayButNeverHang) {
     XServer x;
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb could not be started";
     QProcessEnvironment env = Environment(x.display());
     env.insert(QStringLiteral("QUILLMOOR_TEST_SCRIPT"), QStringLiteral("start,escape"));
+    enum class Outcome { PlaysOrEnds, Plays, Ends };
     struct Case {
         int resource;
-        rlim_t megabytes;
-        bool mustPlay;
+        rlim_t limit;  // bytes for memory
+        int taken;     // descriptors the starting program leaves open for the game
+        Outcome outcome;
     };
+    constexpr rlim_t kMB = 1 << 20;
     const Case cases[] = {
-        {RLIMIT_AS, 80, false},  {RLIMIT_AS, 100, false}, {RLIMIT_AS, 120, false},
-        {RLIMIT_AS, 160, false}, {RLIMIT_AS, 250, false}, {RLIMIT_DATA, 40, false},
-        {RLIMIT_AS, 1024, true},
+        {RLIMIT_AS, 80 * kMB, 0, Outcome::PlaysOrEnds},
+        {RLIMIT_AS, 100 * kMB, 0, Outcome::PlaysOrEnds},
+        {RLIMIT_AS, 120 * kMB, 0, Outcome::PlaysOrEnds},
+        {RLIMIT_AS, 160 * kMB, 0, Outcome::PlaysOrEnds},
+        {RLIMIT_AS, 250 * kMB, 0, Outcome::PlaysOrEnds},
+        {RLIMIT_DATA, 40 * kMB, 0, Outcome::PlaysOrEnds},
+        {RLIMIT_AS, 1024 * kMB, 0, Outcome::Plays},
+        {RLIMIT_NOFILE, 8, 0, Outcome::Ends},
+        {RLIMIT_NOFILE, 16, 0, Outcome::Ends},
+        {RLIMIT_NOFILE, 48, 24, Outcome::Ends},
+        {RLIMIT_NOFILE, 48, 0, Outcome::Plays},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE((c.resource == RLIMIT_AS ? "ulimit -v " : "ulimit -d ") +
-                     std::to_string(c.megabytes) + " MB");
-        const GameRun run = RunGame(
-            {QStringLiteral(QUILLMOOR_EXE)}, env,
-            [c] {
-                const rlimit limit{c.megabytes << 20, c.megabytes << 20};
-                setrlimit(c.resource, &limit);
-            },
-            nullptr);
-        ASSERT_TRUE(run.finished) << "the program hangs";
-        ASSERT_EQ(run.exitStatus, QProcess::NormalExit) << run.stderrText.toStdString();
-        if (c.mustPlay || run.exitCode == 0) {
-            EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
-        } else {
-            EXPECT_EQ(run.exitCode, 1);
-            EXPECT_TRUE(run.stderrText.contains(QRegularExpression(
-                QStringLiteral("^quillmoor: "), QRegularExpression::MultilineOption)))
-                << run.stderrText.toStdString();
-        }
-    }
-}
-
-// Too few file descriptors below the limit, whether the limit is low or the descriptors are taken
-// by the program that starts the game, end it at once with its message and status 1 (GLib would
-// abort it); with enough it plays.
-TEST(FileDescriptors, TooFewEndTheGameWithAMessageEnoughPlay) {
-    XServer x;
-    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb could not be started";
-    QProcessEnvironment env = Environment(x.display());
-    env.insert(QStringLiteral("QUILLMOOR_TEST_SCRIPT"), QStringLiteral("start,escape"));
-    struct Case {
-        rlim_t limit;
-        int taken;  // descriptors the starting program leaves open for the game
-        bool plays;
-    };
-    const Case cases[] = {{8, 0, false}, {16, 0, false}, {48, 24, false}, {48, 0, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE("ulimit -n " + std::to_string(c.limit) + ", " + std::to_string(c.taken) +
-                     " taken");
+        SCOPED_TRACE(c.resource == RLIMIT_NOFILE
+                         ? "ulimit -n " + std::to_string(c.limit) + ", " + std::to_string(c.taken) +
+                               " taken"
+                         : (c.resource == RLIMIT_AS ? "ulimit -v " : "ulimit -d ") +
+                               std::to_string(c.limit / kMB) + " MB");
         const GameRun run = RunGame(
             {QStringLiteral(QUILLMOOR_EXE)}, env,
             [c] {
                 for (int fd = 3; fd < 3 + c.taken; ++fd)
                     dup2(STDERR_FILENO, fd);
                 const rlimit limit{c.limit, c.limit};
-                setrlimit(RLIMIT_NOFILE, &limit);
+                setrlimit(c.resource, &limit);
             },
             nullptr);
         ASSERT_TRUE(run.finished) << "the program hangs";
         ASSERT_EQ(run.exitStatus, QProcess::NormalExit) << run.stderrText.toStdString();
-        EXPECT_EQ(run.exitCode, c.plays ? 0 : 1) << run.stderrText.toStdString();
-        if (!c.plays) {
-            EXPECT_TRUE(run.stderrText.startsWith(QStringLiteral("quillmoor: too few file "
-                                                                 "descriptors: the limit (ulimit "
-                                                                 "-n) of %1")
-                                                      .arg(c.limit)))
+        if (c.outcome == Outcome::Plays ||
+            (c.outcome == Outcome::PlaysOrEnds && run.exitCode == 0)) {
+            EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+        } else {
+            EXPECT_EQ(run.exitCode, 1);
+            // Under a limit on memory, Qt may have warned before the game's own line.
+            const QString line = c.resource == RLIMIT_NOFILE
+                                     ? QStringLiteral(
+                                           "too few file descriptors: the limit "
+                                           "(ulimit -n) of %1 ")
+                                           .arg(c.limit)
+                                     : QString();
+            EXPECT_TRUE(run.stderrText.contains(QRegularExpression(
+                QStringLiteral("^quillmoor: ") + QRegularExpression::escape(line),
+                QRegularExpression::MultilineOption)))
                 << run.stderrText.toStdString();
         }
     }
