@@ -97,7 +97,7 @@ class TimedCall {
 enum class Answer {
     None,     // nothing there, or the connection was refused
     Answers,  // a server that the game can open its windows on
-    Silent,   // it took the connection and did not answer in time
+    Silent,   // no answer in time: the connection, or the server's first reply, never came
     Garbled,  // it answered, but not in the display's own protocol
     FewColours,
 };
@@ -225,9 +225,7 @@ QString Trouble(const Probe& probe, const QString& place, const QString& server)
     const QString lead = QStringLiteral("Quillmoor cannot open its windows: ");
     switch (probe.answer) {
         case Answer::Silent:
-            return lead + QStringLiteral(
-                              "%1 took the connection but did not answer within %2 "
-                              "seconds.")
+            return lead + QStringLiteral("%1 did not answer within %2 seconds.")
                               .arg(place)
                               .arg(kAnswerSeconds);
         case Answer::Garbled:

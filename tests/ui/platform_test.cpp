@@ -209,6 +209,7 @@ TEST(Platform, ADisplayThatDoesNotAnswerIsToldByNameAndEndsWithStatusOne) {
         std::unique_ptr<FalseDisplay> display;
         bool wayland;
         const char* told;
+        const char* platform = nullptr;  // the player's own QT_QPA_PLATFORM
     };
     Case cases[] = {
         {"silent on a local socket", FalseDisplay::UnixX({}), false, "did not answer"},
@@ -217,6 +218,8 @@ TEST(Platform, ADisplayThatDoesNotAnswerIsToldByNameAndEndsWithStatusOne) {
          "did not answer"},
         {"a setup reply cut short", FalseDisplay::TcpX(SetupWithNoScreen()), false,
          "answered, but not as an X server does"},
+        {"silent, with the player's own choice of X", FalseDisplay::TcpX({}), false,
+         "did not answer", "xcb"},
         {"a silent Wayland desktop",
          FalseDisplay::Wayland(runtime.filePath(QStringLiteral("wayland-silent")).toStdString()),
          true, "did not answer"},
@@ -232,6 +235,8 @@ TEST(Platform, ADisplayThatDoesNotAnswerIsToldByNameAndEndsWithStatusOne) {
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         env.insert(QLatin1String(cases[i].wayland ? "WAYLAND_DISPLAY" : "DISPLAY"),
                    QString::fromStdString(cases[i].display->name()));
+        if (cases[i].platform)
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(cases[i].platform));
         runs[i].setProcessEnvironment(env);
         runs[i].start(QStringLiteral(QUILLMOOR_EXE), {});
     }
