@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -93,7 +94,8 @@ class FalseDisplay {
   public:
     // On a free X display number of the local machine, claimed with the X servers' own lock file.
     static std::unique_ptr<FalseDisplay> UnixX(const std::string& reply) {
-        ::mkdir("/tmp/.X11-unix", 01777);
+        // The folder of the X servers' sockets, made as they make it when it is not there yet.
+        if (::mkdir("/tmp/.X11-unix", 01777) == 0) ::chmod("/tmp/.X11-unix", 01777);
         for (int n = 700; n < 800; ++n) {
             const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
             const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
