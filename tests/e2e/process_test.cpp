@@ -1,6 +1,7 @@
 // The real program in a real X server under a hostile process environment: limits on memory and
 // on file descriptors, screen scales out of range, a screen of 8-bit colour, and a trace of every
 // file-system call over a game that writes nothing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -103,8 +104,8 @@ TEST(Limits, EndTheGameWithAMessageOrLetItPlayButNeverHang) {
         const GameRun run = RunGame(
             {QStringLiteral(QUILLMOOR_EXE)}, env,
             [c] {
-                for (int fd = 3; fd < 3 + c.taken; ++fd)
-                    dup2(STDERR_FILENO, fd);
+                for (int i = 0; i < c.taken; ++i)  // the lowest free numbers, none replaced
+                    fcntl(STDERR_FILENO, F_DUPFD, 3);
                 const rlimit limit{c.limit, c.limit};
                 setrlimit(c.resource, &limit);
             },
