@@ -12,6 +12,7 @@
 #include "test_script.h"
 
 int main(int argc, char* argv[]) {
+    quillmoor::CheckFitToStart();
     if (const QString problem = quillmoor::ChoosePlatform(); !problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
         return 1;

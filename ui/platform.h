@@ -3,7 +3,9 @@
 // answers (an X11 desktop, or XWayland on a Wayland desktop) the game asks for Qt's X11 platform;
 // only where none does it take the native Wayland platform. A platform the player names in
 // QT_QPA_PLATFORM always wins. Where there is no desktop at all the player is told so, instead of
-// Qt aborting the program.
+// Qt aborting the program. Each display probed gets a few seconds to answer: one that takes the
+// connection and then says nothing, or answers in no display's protocol, is named to the player,
+// and so is an X screen of fewer than 15 bits of colour, where the windows would stay black.
 #pragma once
 
 #include <QByteArray>

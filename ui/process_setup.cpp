@@ -1,5 +1,6 @@
 #include "process_setup.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -10,6 +11,10 @@
 #include <QString>
 #include <QThreadPool>
 #include <QtGlobal>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -146,6 +151,50 @@ void CheckRoomToRun() {
     Die(line);
 }
 
+// The file descriptors the game needs free below its limit (ulimit -n), with room to spare: its
+// connections to the display, the wake-up descriptors of its threads' event loops, and the files
+// Qt opens for a moment while it starts. A start and a game ran with no fewer than 9.
+constexpr int kFreeDescriptorsNeeded = 32;
+
+// Below that GLib aborts the program when it cannot make an event loop's wake-up descriptor, and
+// Qt loses its plugins and the display, so too few are refused before Qt starts.
+void CheckDescriptors() {
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return;
+    const long limit = static_cast<long>(std::min<rlim_t>(r.rlim_cur, INT_MAX));
+    int free = 0;
+    for (int fd = 0; fd < limit && free < kFreeDescriptorsNeeded; ++fd)
+        free += fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+    if (free >= kFreeDescriptorsNeeded) return;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "too few file descriptors: the limit (ulimit -n) of %ld leaves %d free, and the "
+                  "game needs %d",
+                  limit, free, kFreeDescriptorsNeeded);
+    Die(line);
+}
+
+// The screen scales that Qt's own QT_SCALE_FACTOR may set: beyond them the windows would be too
+// small to see, or too large for any screen (or for Qt's window sizes).
+constexpr double kLeastScale = 0.25;
+constexpr double kGreatestScale = 8;
+
+// A QT_SCALE_FACTOR that is no number, or none in that range, is dropped with a line, so that the
+// game plays at the screen's own scale. Qt reads the value the same way, and ignores what it
+// cannot read as a number.
+void DropUnfitScale() {
+    const QByteArray text = qgetenv("QT_SCALE_FACTOR");
+    if (text.isEmpty()) return;
+    bool ok = false;
+    const double scale = text.toDouble(&ok);
+    if (ok && std::isfinite(scale) && scale >= kLeastScale && scale <= kGreatestScale) return;
+    std::fprintf(stderr,
+                 "quillmoor: QT_SCALE_FACTOR=%s is ignored: the scale must be a number from %g to "
+                 "%g; the game plays at the screen's scale\n",
+                 text.constData(), kLeastScale, kGreatestScale);
+    qunsetenv("QT_SCALE_FACTOR");
+}
+
 void StartTheOneDrawingThread() {
     QThreadPool* pool = QThreadPool::globalInstance();
     pool->setExpiryTimeout(-1);
@@ -157,8 +206,13 @@ void StartTheOneDrawingThread() {
 
 }  // namespace
 
-void SetUpProcess() {
+void CheckFitToStart() {
+    CheckDescriptors();
     CheckRoomToRun();
+    DropUnfitScale();
+}
+
+void SetUpProcess() {
     // Every thread but this one does little; one heap serves them all, instead of a reserve of
     // address space for each.
     mallopt(M_ARENA_MAX, 1);

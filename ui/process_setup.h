@@ -1,8 +1,14 @@
-// What the game sets up in its own process before Qt starts, so that it writes nothing to the
-// file system and never hangs when memory runs short.
+// What the game checks and sets up in its own process before Qt starts, so that it starts only
+// where it can run, writes nothing to the file system and never hangs when memory runs short.
 #pragma once
 
 namespace quillmoor {
+
+// Call first thing in main, before anything opens a file or a connection. Ends the program with a
+// line on stderr and status 1 where its limits leave too little to run: fewer than 32 free file
+// descriptors below `ulimit -n`, or a limit on memory without room for Qt. A QT_SCALE_FACTOR that
+// is no number from 0.25 to 8 is dropped with a line, and the game plays at the screen's scale.
+void CheckFitToStart();
 
 // Call in main before the QApplication exists, once the platform is chosen (ChoosePlatform).
 //  - Qt looks into its runtime folder at start and makes or mends it when XDG_RUNTIME_DIR names

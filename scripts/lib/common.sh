@@ -7,8 +7,52 @@ QM_JOBS=$(nproc 2>/dev/null || echo 2)
 
 qm_say() { printf 'quillmoor: %s\n' "$*" >&2; }
 
+# How long apt-get waits for another apt or dpkg (a desktop updating itself, say) to let go of the
+# package system's locks, in seconds.
+QM_APT_WAIT=600
+
+# True while some process holds one of the package system's locks (a lock in /proc/locks on the
+# lock file's inode).
+qm_apt_busy() {
+    local file inode
+    for file in /var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock \
+        /var/cache/apt/archives/lock; do
+        inode=$(stat -c %i "$file" 2>/dev/null) || continue
+        grep -q ":$inode " /proc/locks 2>/dev/null && return 0
+    done
+    return 1
+}
+
+# What runs apt-get: nothing as root, else sudo (set by qm_need_packages).
+QM_SUDO=()
+
+# Runs apt-get "$@" quietly, waiting up to QM_APT_WAIT seconds for the package system's locks and
+# saying so once: apt-get itself waits for dpkg's lock (DPkg::Lock::Timeout), and a run that fails
+# on a lock all the same (apt-get update does not wait for the lock of its lists) is tried again.
+# On failure apt-get's errors are shown.
+qm_apt() {
+    local log waiting="" until=$((SECONDS + QM_APT_WAIT))
+    log=$(mktemp "${TMPDIR:-/tmp}/quillmoor-apt.XXXXXX") || return 1
+    while :; do
+        if [ -z "$waiting" ] && qm_apt_busy; then
+            qm_say "waiting for another apt or dpkg to finish (at most $((QM_APT_WAIT / 60)) minutes)"
+            waiting=yes
+        fi
+        if "${QM_SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q \
+            -o DPkg::Lock::Timeout=$QM_APT_WAIT "$@" >/dev/null 2>"$log"; then
+            rm -f "$log"
+            return 0
+        fi
+        grep -q 'Could not get lock' "$log" && [ $SECONDS -lt $until ] || break
+        sleep 2
+    done
+    cat "$log" >&2
+    rm -f "$log"
+    return 1
+}
+
 # Installs the Debian packages among "$@" that are not installed yet: with apt-get as root, else
-# through sudo, else it prints the exact command and stops.
+# through sudo, else it prints the exact command and stops. It waits while another apt runs.
 qm_need_packages() {
     local missing=() pkg
     for pkg in "$@"; do
@@ -17,11 +61,10 @@ qm_need_packages() {
         fi
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    local run=()
     if [ "$(id -u)" -eq 0 ]; then
-        run=()
+        QM_SUDO=()
     elif command -v sudo >/dev/null 2>&1; then
-        run=(sudo)
+        QM_SUDO=(sudo)
     else
         qm_say "these Debian packages are missing and this user cannot install them. Run:"
         printf '  apt-get update && apt-get install -y %s\n' "${missing[*]}" >&2
@@ -29,9 +72,7 @@ qm_need_packages() {
         exit 1
     fi
     qm_say "installing missing Debian packages: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    if ! "${run[@]}" apt-get update -q >/dev/null ||
-        ! "${run[@]}" apt-get install -y -q "${missing[@]}" >/dev/null; then
+    if ! qm_apt update || ! qm_apt install -y "${missing[@]}"; then
         qm_say "apt-get could not install: ${missing[*]}"
         qm_say "install them by hand (apt-get install -y ${missing[*]}) and run this command again."
         exit 1

@@ -70,6 +70,11 @@ struct SerpentCase {
     std::string caption;
 };
 
+// GoogleTest prints a case by its name, not as the bytes of the struct.
+void PrintTo(const SerpentCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SerpentAfterTheKnight : public FightTest,
                               public ::testing::WithParamInterface<SerpentCase> {};
 

@@ -27,6 +27,11 @@ struct LockedCase {
     std::string message;
 };
 
+// GoogleTest prints a case by its name, not as the bytes of the struct.
+void PrintTo(const LockedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LockedDoor : public GameFixture, public ::testing::WithParamInterface<LockedCase> {};
 
 TEST_P(LockedDoor, EveryTickRepeatsTheMessageAndNothingMoves) {
@@ -90,6 +95,11 @@ struct WalkCase {
     std::vector<int> scrolls;    // ScrollX or ScrollY after each tick
 };
 
+// GoogleTest prints a case by its name, not as the bytes of the struct.
+void PrintTo(const WalkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WalkFromTheStart : public GameFixture, public ::testing::WithParamInterface<WalkCase> {};
 
 TEST_P(WalkFromTheStart, ViewFollowsNearItsEdgeUntilTheMapEnds) {
@@ -132,6 +142,11 @@ struct KeyStepCase {
     int wantX, wantScrollX;
 };
 
+// GoogleTest prints a case by its name, not as the bytes of the struct.
+void PrintTo(const KeyStepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class KeyStep : public GameFixture, public ::testing::WithParamInterface<KeyStepCase> {};
 
 TEST_P(KeyStep, TakesTheKeyAndClampsTheView) {
@@ -172,6 +187,11 @@ struct DoorCase {
     int16_t facing;
     int16_t inRoom2;
 };
+
+// GoogleTest prints a case by its name, not as the bytes of the struct.
+void PrintTo(const DoorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DoorWithKey : public GameFixture, public ::testing::WithParamInterface<DoorCase> {};
 
@@ -251,9 +271,15 @@ TEST_F(MovementTest, MissingSecondRoomIsFatalAtTheDoor) {
 }
 
 struct TwoKeysCase {
+    const char* name;
     int first, second;
     int16_t x, y, facing;  // after two ticks from the start
 };
+
+// GoogleTest prints a case by its name, not as the bytes of the struct.
+void PrintTo(const TwoKeysCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TwoKeys : public GameFixture, public ::testing::WithParamInterface<TwoKeysCase> {};
 
@@ -266,12 +292,14 @@ TEST_P(TwoKeys, EachHeldKeyStepsInTheSameTick) {
     EXPECT_EQ(std::tie(m.PlayerX, m.PlayerY, m.Facing), std::tie(c.x, c.y, c.facing));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, TwoKeys,
-                         ::testing::Values(TwoKeysCase{key::Left, key::Up, 8, 7, 1},
-                                           TwoKeysCase{key::Up, key::Left, 8, 7, 1},
-                                           TwoKeysCase{key::Left, key::Right, 10, 9, 4},
-                                           TwoKeysCase{key::Up, key::Down, 10, 9, 3},
-                                           TwoKeysCase{key::Right, key::Down, 12, 11, 3}));
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, TwoKeys,
+    ::testing::Values(TwoKeysCase{"LeftThenUp", key::Left, key::Up, 8, 7, 1},
+                      TwoKeysCase{"UpThenLeft", key::Up, key::Left, 8, 7, 1},
+                      TwoKeysCase{"LeftThenRight", key::Left, key::Right, 10, 9, 4},
+                      TwoKeysCase{"UpThenDown", key::Up, key::Down, 10, 9, 3},
+                      TwoKeysCase{"RightThenDown", key::Right, key::Down, 12, 11, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MovementTest, EveryTickDrawsTheViewAndTheKnight) {
     for (int c = 1; c <= 20; ++c) {

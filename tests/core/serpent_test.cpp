@@ -14,6 +14,11 @@ struct EntryCase {
     bool fires;
 };
 
+// GoogleTest prints a case by its name, not as the bytes of the struct.
+void PrintTo(const EntryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SerpentTrigger : public GameFixture, public ::testing::WithParamInterface<EntryCase> {};
 
 TEST_P(SerpentTrigger, FiresOnTheSquareOnlyAfterAnUpwardEntry) {

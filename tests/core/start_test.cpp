@@ -85,9 +85,15 @@ TEST_F(StartTest, AnUnknownProgramFolderIsFatal) {
 }
 
 struct HoldCase {
+    const char* name;
     int keyCode;
     int16_t MainState::*flag;
 };
+
+// GoogleTest prints a case by its name, not as the bytes of the struct.
+void PrintTo(const HoldCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class HoldFlags : public GameFixture, public ::testing::WithParamInterface<HoldCase> {};
 
@@ -105,11 +111,12 @@ TEST_P(HoldFlags, KeyDownSetsItsFlagAndKeyUpClearsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, HoldFlags,
-                         ::testing::Values(HoldCase{32, &MainState::HoldSpace},
-                                           HoldCase{37, &MainState::HoldLeft},
-                                           HoldCase{38, &MainState::HoldUp},
-                                           HoldCase{39, &MainState::HoldRight},
-                                           HoldCase{40, &MainState::HoldDown}));
+                         ::testing::Values(HoldCase{"Space", 32, &MainState::HoldSpace},
+                                           HoldCase{"Left", 37, &MainState::HoldLeft},
+                                           HoldCase{"Up", 38, &MainState::HoldUp},
+                                           HoldCase{"Right", 39, &MainState::HoldRight},
+                                           HoldCase{"Down", 40, &MainState::HoldDown}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartTest, OtherKeysChangeNothing) {
     StartGame();

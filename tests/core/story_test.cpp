@@ -20,10 +20,16 @@ class StoryTest : public GameFixture {
 };
 
 struct FigureCase {
+    const char* name;
     int16_t code;
     size_t line;
     size_t timesInThreeTicks;
 };
+
+// GoogleTest prints a case by its name, not as the bytes of the struct.
+void PrintTo(const FigureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Figures : public StoryTest, public ::testing::WithParamInterface<FigureCase> {};
 
@@ -43,11 +49,12 @@ TEST_P(Figures, SpeaksItsLineOnEveryTickWhileSpaceIsHeld) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Figures,
-                         ::testing::Values(FigureCase{tile::GuyInRobe, 0, 3},
-                                           FigureCase{tile::BridgeOperator, 1, 3},
-                                           FigureCase{tile::MonsterKnight, 2, 1},
-                                           FigureCase{tile::Mystic, 3, 3},
-                                           FigureCase{tile::Princess, 4, 3}));
+                         ::testing::Values(FigureCase{"GuyInRobe", tile::GuyInRobe, 0, 3},
+                                           FigureCase{"BridgeOperator", tile::BridgeOperator, 1, 3},
+                                           FigureCase{"MonsterKnight", tile::MonsterKnight, 2, 1},
+                                           FigureCase{"Mystic", tile::Mystic, 3, 3},
+                                           FigureCase{"Princess", tile::Princess, 4, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoryTest, NobodySpeaksUnlessAFigureIsAboveAndHeFacesUp) {
     StartGame();

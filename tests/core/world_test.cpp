@@ -14,12 +14,18 @@ namespace quillmoor::testing {
 namespace {
 
 struct FieldCase {
+    const char* name;
     std::string strg;
     std::string sep;
     int16_t cnt;
     std::string result;
     int16_t cntAfter;
 };
+
+// GoogleTest prints a case by its name, not as the bytes of the struct.
+void PrintTo(const FieldCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FieldTest : public ::testing::TestWithParam<FieldCase> {};
 
@@ -34,22 +40,35 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FieldTest,
     ::testing::Values(
         // Found: the count ends at 0.
-        FieldCase{"a.b.c", ".", 1, "a", 0}, FieldCase{"a.b.c", ".", 3, "c", 0},
-        FieldCase{" 12 .x", ".", 1, " 12 ", 0}, FieldCase{"a..c", ".", 2, "", 0},
-        FieldCase{"", ".", 1, "", 0}, FieldCase{"aXbxc", "x", 1, "aXb", 0},
+        FieldCase{"First", "a.b.c", ".", 1, "a", 0}, FieldCase{"Last", "a.b.c", ".", 3, "c", 0},
+        FieldCase{"BlanksKept", " 12 .x", ".", 1, " 12 ", 0},
+        FieldCase{"EmptyBetweenTwo", "a..c", ".", 2, "", 0},
+        FieldCase{"EmptyText", "", ".", 1, "", 0},
+        FieldCase{"CaseMatters", "aXbxc", "x", 1, "aXb", 0},
         // Not found: the old count less the separators of the wrapped text (".a.b.c." has 4).
-        FieldCase{"abc", ".", 2, "", 0}, FieldCase{"a.b.c", ".", 4, "", 0},
-        FieldCase{"a.b.c", ".", 5, "", 1}, FieldCase{"a.b.c", ".", 100, "", 96},
+        FieldCase{"NoSeparator", "abc", ".", 2, "", 0},
+        FieldCase{"OnePastTheLast", "a.b.c", ".", 4, "", 0},
+        FieldCase{"TwoPastTheLast", "a.b.c", ".", 5, "", 1},
+        FieldCase{"FarPastTheLast", "a.b.c", ".", 100, "", 96},
         // Refused at once: the count is untouched.
-        FieldCase{"a.b.c", ".", 0, "", 0}, FieldCase{"a.b.c", ".", -3, "", -3},
-        FieldCase{"a.b.c", ".", INT16_MIN, "", INT16_MIN}, FieldCase{"a.b.c", "", 1, "", 1},
-        FieldCase{"a..b", "..", 1, "", 1}));
+        FieldCase{"CountZero", "a.b.c", ".", 0, "", 0},
+        FieldCase{"CountNegative", "a.b.c", ".", -3, "", -3},
+        FieldCase{"CountLowest", "a.b.c", ".", INT16_MIN, "", INT16_MIN},
+        FieldCase{"EmptySeparator", "a.b.c", "", 1, "", 1},
+        FieldCase{"LongSeparator", "a..b", "..", 1, "", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct NumberCase {
+    const char* name;
     std::string text;
     int32_t value;  // only compared while in the 16-bit range
     bool inRange;
 };
+
+// GoogleTest prints a case by its name, not as the bytes of the struct.
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReadNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
@@ -65,18 +84,25 @@ TEST_P(ReadNumberTest, ReadsSignAndDigitsIgnoringBlanks) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadNumberTest,
     ::testing::Values(
-        NumberCase{"", 0, true}, NumberCase{"   ", 0, true}, NumberCase{"abc", 0, true},
-        NumberCase{"x12", 0, true}, NumberCase{"12", 12, true}, NumberCase{"007", 7, true},
-        NumberCase{" 1 2 ", 12, true}, NumberCase{"1\t2\n3", 123, true}, NumberCase{"-5", -5, true},
-        NumberCase{"+7", 7, true}, NumberCase{" - 5", -5, true}, NumberCase{"5-", 5, true},
-        NumberCase{"--5", 0, true}, NumberCase{"+-5", 0, true}, NumberCase{"12,5", 12, true},
-        NumberCase{"3/4", 3, true}, NumberCase{"7)", 7, true}, NumberCase{"9abc", 9, true},
-        NumberCase{"32767", 32767, true}, NumberCase{"-32768", -32768, true},
-        NumberCase{"32768", 0, false}, NumberCase{"-32769", 0, false},
-        NumberCase{"3 2 7 6 8", 0, false},
+        NumberCase{"Empty", "", 0, true}, NumberCase{"Blanks", "   ", 0, true},
+        NumberCase{"Letters", "abc", 0, true}, NumberCase{"LetterFirst", "x12", 0, true},
+        NumberCase{"Digits", "12", 12, true}, NumberCase{"LeadingZeros", "007", 7, true},
+        NumberCase{"BlanksBetween", " 1 2 ", 12, true},
+        NumberCase{"TabsAndLineEnds", "1\t2\n3", 123, true}, NumberCase{"Minus", "-5", -5, true},
+        NumberCase{"Plus", "+7", 7, true}, NumberCase{"BlankAfterMinus", " - 5", -5, true},
+        NumberCase{"MinusAfter", "5-", 5, true}, NumberCase{"TwoMinuses", "--5", 0, true},
+        NumberCase{"PlusMinus", "+-5", 0, true}, NumberCase{"StopsAtComma", "12,5", 12, true},
+        NumberCase{"StopsAtSlash", "3/4", 3, true}, NumberCase{"StopsAtBracket", "7)", 7, true},
+        NumberCase{"StopsAtLetter", "9abc", 9, true}, NumberCase{"Highest", "32767", 32767, true},
+        NumberCase{"Lowest", "-32768", -32768, true},
+        NumberCase{"OneAboveHighest", "32768", 0, false},
+        NumberCase{"OneBelowLowest", "-32769", 0, false},
+        NumberCase{"BlanksMakeItTooBig", "3 2 7 6 8", 0, false},
         // Far too long: it must not wrap round into the range.
-        NumberCase{"99999999999999999999", 0, false}, NumberCase{"4294967298", 0, false},
-        NumberCase{"-4294967295", 0, false}));
+        NumberCase{"TwentyDigits", "99999999999999999999", 0, false},
+        NumberCase{"AboveFourBillion", "4294967298", 0, false},
+        NumberCase{"BelowMinusFourBillion", "-4294967295", 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrimExtraSpace, TrimsAndCompactsSpacesOnly) {
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -165,6 +191,11 @@ struct LayoutCase {
     bool extraLines;  // lines past the fifteenth, which are never read
 };
 
+// GoogleTest prints a case by its name, not as the bytes of the struct.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class LoadWorldLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(LoadWorldLayout, FillsExactlyTheMapFromTheFirstFifteenLines) {
@@ -212,6 +243,11 @@ std::string FifteenLinesWith(int line, int field, const std::string& number) {
     // Field `field` of an all-grass line is the "2" at 2 * (field - 1).
     lines[line - 1].replace(static_cast<size_t>(2 * (field - 1)), 1, number);
     return JoinLines(lines, "\r\n");
+}
+
+// GoogleTest prints a case by its name, not as the bytes of the struct.
+void PrintTo(const FatalCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class LoadWorldFatal : public ::testing::TestWithParam<FatalCase> {};

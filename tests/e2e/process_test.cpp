@@ -1,8 +1,11 @@
-// The real program in a real X server under a hostile process environment: memory limits, and a
-// trace of every file-system call over a game that writes nothing.
+// The real program in a real X server under a hostile process environment: limits on memory and
+// on file descriptors, screen scales out of range, a screen of 8-bit colour, and a trace of every
+// file-system call over a game that writes nothing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
@@ -41,45 +44,130 @@ GameRun RunGame(const QStringList& command, const QProcessEnvironment& env,
     return run;
 }
 
+// Plays the game as a player would on `display` at screen scale 1: the title window is
+// double-clicked, each of `keys` is held for a moment on the map view, and Escape ends the game.
+// Where a window does not come up at its size, nothing more is done.
+void PlayAtScaleOne(const QString& display, std::initializer_list<const char*> keys) {
+    const auto title = FindWindow(display, QStringLiteral("Quillmoor"), QSize(405, 399));
+    if (!title) return;
+    const QPoint background = title->topLeft() + QPoint(16, 300);
+    auto xdotool = [&](const QStringList& args) { Tool(display, QStringLiteral("xdotool"), args); };
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(background.x()),
+             QString::number(background.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+             QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("60"),
+             QStringLiteral("1")});
+    if (!FindWindow(display, QStringLiteral("Quillmoor"), QSize(559, 501))) return;
+    for (const char* key : keys) {
+        xdotool({QStringLiteral("keydown"), QLatin1String(key), QStringLiteral("sleep"),
+                 QStringLiteral("0.4"), QStringLiteral("keyup"), QLatin1String(key)});
+    }
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+}
+
 // Under a limit on memory the game either plays (here it starts and Escape ends it) or ends at
 // once with its message and status 1: never a hang, never an abort or a crash. With room enough it
-// plays.
-TEST(LowMemory, EndsWithAMessageOrPlaysButNeverHangs) {
+// plays. Too few file descriptors below the limit, whether the limit is low or the descriptors are
+// taken by the program that starts the game, end it at once with its message (GLib would abort
+// it); with enough it plays.
+TEST(Limits, EndTheGameWithAMessageOrLetItPlayButNeverHang) {
     XServer x;
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb could not be started";
     QProcessEnvironment env = Environment(x.display());
     env.insert(QStringLiteral("QUILLMOOR_TEST_SCRIPT"), QStringLiteral("start,escape"));
+    enum class Outcome { PlaysOrEnds, Plays, Ends };
     struct Case {
         int resource;
-        rlim_t megabytes;
-        bool mustPlay;
+        rlim_t limit;  // bytes for memory
+        int taken;     // descriptors the starting program leaves open for the game
+        Outcome outcome;
     };
+    constexpr rlim_t kMB = 1 << 20;
     const Case cases[] = {
-        {RLIMIT_AS, 80, false},  {RLIMIT_AS, 100, false}, {RLIMIT_AS, 120, false},
-        {RLIMIT_AS, 160, false}, {RLIMIT_AS, 250, false}, {RLIMIT_DATA, 40, false},
-        {RLIMIT_AS, 1024, true},
+        {RLIMIT_AS, 80 * kMB, 0, Outcome::PlaysOrEnds},
+        {RLIMIT_AS, 100 * kMB, 0, Outcome::PlaysOrEnds},
+        {RLIMIT_AS, 120 * kMB, 0, Outcome::PlaysOrEnds},
+        {RLIMIT_AS, 160 * kMB, 0, Outcome::PlaysOrEnds},
+        {RLIMIT_AS, 250 * kMB, 0, Outcome::PlaysOrEnds},
+        {RLIMIT_DATA, 40 * kMB, 0, Outcome::PlaysOrEnds},
+        {RLIMIT_AS, 1024 * kMB, 0, Outcome::Plays},
+        {RLIMIT_NOFILE, 8, 0, Outcome::Ends},
+        {RLIMIT_NOFILE, 16, 0, Outcome::Ends},
+        {RLIMIT_NOFILE, 48, 24, Outcome::Ends},
+        {RLIMIT_NOFILE, 48, 0, Outcome::Plays},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE((c.resource == RLIMIT_AS ? "ulimit -v " : "ulimit -d ") +
-                     std::to_string(c.megabytes) + " MB");
+        SCOPED_TRACE(c.resource == RLIMIT_NOFILE
+                         ? "ulimit -n " + std::to_string(c.limit) + ", " + std::to_string(c.taken) +
+                               " taken"
+                         : (c.resource == RLIMIT_AS ? "ulimit -v " : "ulimit -d ") +
+                               std::to_string(c.limit / kMB) + " MB");
         const GameRun run = RunGame(
             {QStringLiteral(QUILLMOOR_EXE)}, env,
             [c] {
-                const rlimit limit{c.megabytes << 20, c.megabytes << 20};
+                for (int i = 0; i < c.taken; ++i)  // the lowest free numbers, none replaced
+                    fcntl(STDERR_FILENO, F_DUPFD, 3);
+                const rlimit limit{c.limit, c.limit};
                 setrlimit(c.resource, &limit);
             },
             nullptr);
         ASSERT_TRUE(run.finished) << "the program hangs";
         ASSERT_EQ(run.exitStatus, QProcess::NormalExit) << run.stderrText.toStdString();
-        if (c.mustPlay || run.exitCode == 0) {
+        if (c.outcome == Outcome::Plays ||
+            (c.outcome == Outcome::PlaysOrEnds && run.exitCode == 0)) {
             EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
         } else {
             EXPECT_EQ(run.exitCode, 1);
+            // Under a limit on memory, Qt may have warned before the game's own line.
+            const QString line = c.resource == RLIMIT_NOFILE
+                                     ? QStringLiteral(
+                                           "too few file descriptors: the limit "
+                                           "(ulimit -n) of %1 ")
+                                           .arg(c.limit)
+                                     : QString();
             EXPECT_TRUE(run.stderrText.contains(QRegularExpression(
-                QStringLiteral("^quillmoor: "), QRegularExpression::MultilineOption)))
+                QStringLiteral("^quillmoor: ") + QRegularExpression::escape(line),
+                QRegularExpression::MultilineOption)))
                 << run.stderrText.toStdString();
         }
     }
+}
+
+// A QT_SCALE_FACTOR that is no number from 0.25 to 8 is dropped with one line on stderr, and the
+// game plays at the screen's scale (here 1), instead of windows too small to map or too large for
+// any screen.
+TEST(ScaleFactor, OneOutOfRangeIsDroppedWithALineAndTheGamePlaysAtTheScreensScale) {
+    XServer x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb could not be started";
+    for (const char* value : {"0", "1e9", "1e-9", "nan", "inf", "-1", "100", "big"}) {
+        SCOPED_TRACE(std::string("QT_SCALE_FACTOR=") + value);
+        QProcessEnvironment env = Environment(x.display());
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QLatin1String(value));
+        const GameRun run = RunGame({QStringLiteral(QUILLMOOR_EXE)}, env, nullptr,
+                                    [&] { PlayAtScaleOne(x.display(), {}); });
+        ASSERT_TRUE(run.finished) << "the game did not play at scale 1 to its end on Escape";
+        EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
+        const QStringList lines = run.stderrText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.size(), 1) << run.stderrText.toStdString();
+        EXPECT_TRUE(run.stderrText.startsWith(
+            QStringLiteral("quillmoor: QT_SCALE_FACTOR=%1 is ignored").arg(QLatin1String(value))))
+            << run.stderrText.toStdString();
+    }
+}
+
+// On an X screen of 8-bit colour (a palette) the windows would stay black: the game says at once
+// that it needs more colour, with status 1.
+TEST(PoorDisplay, AnEightBitScreenIsToldAndEndsWithStatusOne) {
+    XServer x(QStringLiteral("1024x768x8"));
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb could not be started";
+    const GameRun run =
+        RunGame({QStringLiteral(QUILLMOOR_EXE)}, Environment(x.display()), nullptr, nullptr);
+    ASSERT_TRUE(run.finished) << "the game runs on with its windows black";
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.stderrText.toStdString(),
+              "Quillmoor cannot open its windows: display " + x.display().toStdString() +
+                  " shows 8-bit colour; the game needs a display of 15-bit colour or more.\n");
 }
 
 // The lines of a system-call trace (strace -ff) that made, changed or removed something in the
@@ -162,30 +250,13 @@ TEST(FileSystem, APlayedGameWritesNothing) {
         if (c.runtime != Runtime::Unset) env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("TMPDIR"), tmp.path());
-        const QString display = x.display();
-        const GameRun run = RunGame(
-            {QStringLiteral("strace"), QStringLiteral("-ff"), QStringLiteral("-e"),
-             QStringLiteral("trace=%file"), QStringLiteral("-o"),
-             traces.filePath(QStringLiteral("t")), QStringLiteral(QUILLMOOR_EXE)},
-            env, nullptr, [&] {
-                const auto title =
-                    FindWindow(display, QStringLiteral("Quillmoor"), QSize(405, 399));
-                if (!title) return;
-                const QPoint background = title->topLeft() + QPoint(16, 300);
-                auto xdotool = [&](const QStringList& args) {
-                    Tool(display, QStringLiteral("xdotool"), args);
-                };
-                xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                         QString::number(background.x()), QString::number(background.y()),
-                         QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                         QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")});
-                if (!FindWindow(display, QStringLiteral("Quillmoor"), QSize(559, 501))) return;
-                for (const char* key : {"Left", "Down", "Right"}) {
-                    xdotool({QStringLiteral("keydown"), QLatin1String(key), QStringLiteral("sleep"),
-                             QStringLiteral("0.4"), QStringLiteral("keyup"), QLatin1String(key)});
-                }
-                xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-            });
+        const GameRun run =
+            RunGame({QStringLiteral("strace"), QStringLiteral("-ff"), QStringLiteral("-e"),
+                     QStringLiteral("trace=%file"), QStringLiteral("-o"),
+                     traces.filePath(QStringLiteral("t")), QStringLiteral(QUILLMOOR_EXE)},
+                    env, nullptr, [&] {
+                        PlayAtScaleOne(x.display(), {"Left", "Down", "Right"});
+                    });
         ASSERT_TRUE(run.finished) << "the game did not end on Escape";
         EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
         EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();

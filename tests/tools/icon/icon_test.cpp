@@ -26,6 +26,12 @@ struct Placement {
     int size, step, scale, border;
 };
 
+// GoogleTest prints a case in words, not as the bytes of the struct.
+void PrintTo(const Placement& p, std::ostream* os) {
+    *os << p.size << " px: source step " << p.step << ", squares of " << p.scale << ", border "
+        << p.border;
+}
+
 class KnightIconSizes : public ::testing::TestWithParam<Placement> {};
 
 TEST_P(KnightIconSizes, SourcePixelsAsWholeSquaresCentredOnClear) {
