@@ -27,14 +27,25 @@ qm_web_configure() {
         -DQUILLMOOR_WERROR=$werror >"$QM_WEB_BUILD/configure.log" 2>&1
 }
 
+# The end of a good build: the lock on build-web/ is let go.
+qm_web_built() {
+    exec 9>&-
+    qm_say "built the browser game in $QM_WEB_SITE"
+}
+
 # Builds the page, the program and the pictures and rooms beside them into build-web/.
 qm_web_build() {
     qm_need_packages "${QM_WEB_PACKAGES[@]}"
     qm_web_env
     mkdir -p "$QM_WEB_BUILD"
     # Two builds at once in one folder would write over each other's files; the second waits.
+    # The lock is let go as soon as the build is done, so nothing started afterwards (the web
+    # server above all) inherits it.
     exec 9>"$QM_WEB_BUILD/.build-lock"
-    flock 9
+    if ! flock -n 9; then
+        qm_say "another build of $QM_WEB_BUILD is running (it holds $QM_WEB_BUILD/.build-lock); waiting for it to finish"
+        flock 9
+    fi
     if [ -d "$QM_WEB_BUILD/em-cache" ]; then
         export EM_CACHE="$QM_WEB_BUILD/em-cache" EM_FROZEN_CACHE=
     else
@@ -44,7 +55,7 @@ qm_web_build() {
     fi
     local log="$QM_WEB_BUILD/build.log"
     if qm_web_configure && ninja -C "$QM_WEB_BUILD" >"$log" 2>&1; then
-        qm_say "built the browser game in $QM_WEB_SITE"
+        qm_web_built
         return 0
     fi
     # A frozen cache that lacks a library this build needs: build the libraries ourselves.
@@ -52,7 +63,7 @@ qm_web_build() {
         qm_web_own_cache
         rm -f "$QM_WEB_BUILD/CMakeCache.txt"
         if qm_web_configure && ninja -C "$QM_WEB_BUILD" >"$log" 2>&1; then
-            qm_say "built the browser game in $QM_WEB_SITE"
+            qm_web_built
             return 0
         fi
     fi

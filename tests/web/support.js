@@ -427,7 +427,7 @@ function nextFrame(page) {
 }
 
 module.exports = {
-  SITE, ASSETS, PATIENCE_MS, KEY, TILE, Player, serve, launch, withBrowser, openPage, startedPage, nextFrame, readBmp, tilePicture,
+  ROOT, SITE, ASSETS, PATIENCE_MS, KEY, TILE, Player, serve, launch, withBrowser, openPage, startedPage, nextFrame, readBmp, tilePicture,
   readRoom, composeByHand, canvasPixels, layout, firstDifference, waitFor, doubleClickTitle, waitForTitle,
   playToTheMonsterKnightsDefeat,
 };
