@@ -171,14 +171,17 @@
   }
 
   // The immediate end: no tick, key or click reaches the game any more and the windows go at once.
-  // A page cannot close itself, so it says that the game is over.
+  // A page cannot close itself, so it says that the game is over and offers a new one, which is
+  // the page loaded anew.
   function showEnded() {
     ended = true;
     for (const timer of timers) clearInterval(timer);
     timers = [];
     document.getElementById('desk').hidden = true;
     document.getElementById('ended').hidden = false;
+    document.getElementById('playAgain').focus();
   }
+  document.getElementById('playAgain').addEventListener('click', () => window.location.reload());
 
   // Something the game cannot go on without failed: the message goes to the console first, then
   // into a box over the windows; once the player has read it the game ends.

@@ -80,7 +80,7 @@ test('a fight lost to the serpent ends the game; a closed fight window comes bac
   for (let i = 0; i < 7; ++i) await player.click('Command1');
   assert.equal(await player.fightText('YouWin'), 'YOU LOSE');
   await s.waitFor(page, () => !document.getElementById('ended').hidden, null, 'the end of the game');
-  assert.equal(await page.$eval('#ended', (e) => e.textContent), 'The game has ended.');
+  assert.equal(await page.$eval('#endedText', (e) => e.textContent), 'The game has ended.');
   assert.ok(await page.$eval('#desk', (e) => e.hidden), 'the windows are gone');
   assert.deepEqual(page.consoleErrors, []);
   await page.close();

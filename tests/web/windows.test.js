@@ -187,7 +187,7 @@ describe('the main window', () => {
       }
       await act(page);
       assert.ok(await visible(page, 'ended'));
-      assert.equal(await text(page, '#ended'), 'The game has ended.');
+      assert.equal(await text(page, '#endedText'), 'The game has ended.');
       assert.ok(!(await visible(page, 'desk')), 'the windows are gone');
       const ticks = await page.evaluate(() => new Promise((resolve) => {
         let seen = 0;
@@ -196,6 +196,13 @@ describe('the main window', () => {
       }));
       assert.equal(ticks, 0, 'no tick runs after the end');
       assert.deepEqual(page.consoleErrors, []);
+      // Play again: the page comes anew with its title, and a double-click starts a new game.
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'playAgain');
+      await Promise.all([page.waitForNavigation(), page.click('#playAgain')]);
+      await s.waitForTitle(page);
+      assert.ok(!(await visible(page, 'ended')));
+      await s.doubleClickTitle(page, 10, 100);
+      await s.waitFor(page, () => window.quillmoor.state()?.PlayerX === 10, null, 'a new game');
       await page.close();
     });
   }
