@@ -11,6 +11,13 @@
   const VIEW_ROWS = 8;
   const AREA_WIDTH = 549;   // the map view's drawing area inside its border; the view is 544 x 256
   const AREA_HEIGHT = 261;
+  // The map view's sunken border is painted into its canvas with the drawing area, so that no
+  // edge of the area falls between two device pixels: outer and inner ring, top-left and
+  // bottom-right colours.
+  const BORDER = 2;
+  const FRAME_WIDTH = AREA_WIDTH + 2 * BORDER;
+  const FRAME_HEIGHT = AREA_HEIGHT + 2 * BORDER;
+  const BORDER_RINGS = [[[128, 128, 128], [255, 255, 255]], [[64, 64, 64], null]];  // null: the face
   const ROOM_FOLDER = '/quillmoor/';  // the rooms' folder in the module's own file system
   const ROOMS = ['Room1.dat', 'Room2.dat'];
   const KEY_CODES = { ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40, ' ': 32, Escape: 27 };
@@ -43,7 +50,7 @@
   const txtMain = document.getElementById('txtMain');
   const Inv = [];
   let FrmMonster = null;
-  let view = null;      // the map view's back buffer
+  let view = null;      // the map view's back buffer, its border around the drawing area
   let pictures = null;  // Pic(0)..Pic(56) and the title's knight, as RGBA bytes
   let titleKnight = null;
   let game = null;      // the module once it has loaded
@@ -97,10 +104,55 @@
   const shown = new Map();
   const staging = document.createElement('canvas');
 
+  // A picture whose edge falls between two device pixels is blended with what lies beside it: at
+  // 1.25 or 1.5 screen pixels to one, light seams would run between the serpent's pieces. The
+  // browser puts a box exactly on a device pixel only where its place in CSS pixels is a whole
+  // number that the scale takes to a whole number (a multiple of 4 at 1.25, of 2 at 1.5): so each
+  // panel is put where its first picture lies on such a place, and so do the others, whose places
+  // differ from it by multiples of 4. Each canvas then has as many pixels as the device pixels it
+  // covers (`deviceSize`), and every one of them shows a pixel of its picture.
+  const deviceSize = new Map();
+
+  function placePictures(root) {
+    const scale = window.devicePixelRatio || 1;
+    const canvases = [...root.querySelectorAll('canvas.picture')].filter((c) => c.getClientRects().length);
+    const places = canvases.map((c) => c.getBoundingClientRect());
+    canvases.forEach((c, k) => {
+      const r = places[k];
+      const width = Math.max(1, Math.round(r.right * scale) - Math.round(r.left * scale));
+      const height = Math.max(1, Math.round(r.bottom * scale) - Math.round(r.top * scale));
+      deviceSize.set(c, [width, height]);
+      if (shown.has(c)) present(c, shown.get(c));
+    });
+  }
+
+  // The fewest CSS pixels that make a whole number of device pixels (4 at 1.25, 2 at 1.5, 1 at
+  // whole scales); no more than 64, the finest step the browser lays boxes out in.
+  function devicePeriod() {
+    const scale = window.devicePixelRatio || 1;
+    for (let p = 1; p <= 64; ++p) {
+      if (Math.abs(p * scale - Math.round(p * scale)) < 1e-6) return p;
+    }
+    return 1;
+  }
+
+  // Puts a panel's corner at (left, top) in CSS pixels of the page, on the nearest whole device
+  // pixel, and its pictures on whole device pixels.
+  function placePanel(panel, left, top) {
+    const period = devicePeriod();
+    const corner = panel.getBoundingClientRect();
+    const first = (panel.querySelector('canvas.picture') || panel).getBoundingClientRect();
+    const dx = first.left - corner.left;
+    const dy = first.top - corner.top;
+    panel.style.left = `${Math.round((left + dx) / period) * period - dx}px`;
+    panel.style.top = `${Math.round((top + dy) / period) * period - dy}px`;
+    placePictures(panel);
+  }
+
   function present(canvas, image) {
     const scale = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(image.width * scale));
-    const height = Math.max(1, Math.round(image.height * scale));
+    const [width, height] = deviceSize.get(canvas) ||
+      [Math.max(1, Math.round(image.width * scale)), Math.max(1, Math.round(image.height * scale))];
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
@@ -132,10 +184,14 @@
     const scale = window.devicePixelRatio || 1;
     if (scale === shownScale) return;
     shownScale = scale;
-    for (const [canvas, image] of shown) {
-      if (canvas.isConnected) present(canvas, image);
-      else shown.delete(canvas);
+    for (const canvas of shown.keys()) {
+      if (!canvas.isConnected) shown.delete(canvas);
     }
+    deviceSize.clear();
+    for (const panel of document.querySelectorAll('#desk > .window')) {
+      if (!panel.hidden) placePanel(panel, panel.offsetLeft, panel.offsetTop);
+    }
+    for (const [canvas, image] of shown) present(canvas, image);
   }
   function followScreenScale() {
     matchMedia(`(resolution: ${shownScale}dppx)`).addEventListener('change', () => {
@@ -166,8 +222,7 @@
     panel.hidden = false;
     const left = Math.max(0, Math.floor((window.innerWidth - panel.offsetWidth) / 2));
     const top = Math.max(0, Math.floor((window.innerHeight - panel.offsetHeight) / 2));
-    panel.style.left = `${left + window.scrollX}px`;
-    panel.style.top = `${top + window.scrollY}px`;
+    placePanel(panel, left + window.scrollX, top + window.scrollY);
   }
 
   // The immediate end: no tick, key or click reaches the game any more and the windows go at once.
@@ -273,9 +328,21 @@
     // it), so the game hears of it once that work is done.
     picMain.addEventListener('blur', () => queueMicrotask(() => play('qm_focus_lost')));
     frmMain.querySelector('.close').addEventListener('click', () => play('qm_end_now'));
-    view = new ImageData(AREA_WIDTH, AREA_HEIGHT);
-    const face = getComputedStyle(picMain).backgroundColor.match(/\d+/g).map(Number);
-    for (let p = 0; p < view.data.length; p += 4) view.data.set([face[0], face[1], face[2], 255], p);
+    view = new ImageData(FRAME_WIDTH, FRAME_HEIGHT);
+    const face = getComputedStyle(picMain).backgroundColor.match(/\d+/g).slice(0, 3).map(Number);
+    const paint = (x, y, rgb) => view.data.set([...rgb, 255], (y * FRAME_WIDTH + x) * 4);
+    for (let y = 0; y < FRAME_HEIGHT; ++y) {
+      for (let x = 0; x < FRAME_WIDTH; ++x) {
+        const ring = Math.min(x, y, FRAME_WIDTH - 1 - x, FRAME_HEIGHT - 1 - y);
+        if (ring >= BORDER) {
+          paint(x, y, face);
+        } else {
+          const [topLeft, bottomRight] = BORDER_RINGS[ring];
+          const bottomOrRight = x === FRAME_WIDTH - 1 - ring || y === FRAME_HEIGHT - 1 - ring;
+          paint(x, y, (bottomOrRight ? bottomRight : topLeft) || face);
+        }
+      }
+    }
     shown.set(picMain, view);
     present(picMain, view);
   }
@@ -291,7 +358,8 @@
       for (let j = 0; j < VIEW_COLUMNS; ++j) {
         const pic = pictures[tiles[i * VIEW_COLUMNS + j]];
         for (let y = 0; y < PICTURE; ++y) {
-          d.set(pic.subarray(y * rowBytes, (y + 1) * rowBytes), ((PICTURE * i + y) * AREA_WIDTH + PICTURE * j) * 4);
+          const at = ((BORDER + PICTURE * i + y) * FRAME_WIDTH + BORDER + PICTURE * j) * 4;
+          d.set(pic.subarray(y * rowBytes, (y + 1) * rowBytes), at);
         }
       }
     }
@@ -303,7 +371,7 @@
       for (let x = 0; x < PICTURE; ++x) {
         const tx = knightX + x;
         if (tx < 0 || tx >= AREA_WIDTH) continue;
-        const o = (ty * AREA_WIDTH + tx) * 4;
+        const o = ((BORDER + ty) * FRAME_WIDTH + BORDER + tx) * 4;
         const p = (y * PICTURE + x) * 4;
         for (let c = 0; c < 3; ++c) d[o + c] = (d[o + c] & m[p + c]) | s[p + c];
       }
@@ -328,10 +396,7 @@
       const startX = event.clientX - panel.offsetLeft;
       const startY = event.clientY - panel.offsetTop;
       caption.setPointerCapture(event.pointerId);
-      const move = (e) => {
-        panel.style.left = `${Math.max(0, e.clientX - startX)}px`;
-        panel.style.top = `${Math.max(0, e.clientY - startY)}px`;
-      };
+      const move = (e) => placePanel(panel, Math.max(0, e.clientX - startX), Math.max(0, e.clientY - startY));
       const stop = () => {
         caption.removeEventListener('pointermove', move);
         caption.removeEventListener('pointerup', stop);
@@ -455,7 +520,17 @@
     openCentred(frmStart);
     // The title is painted straight after this frame; a test reads the time from here.
     requestAnimationFrame(() => performance.mark('quillmoor:title'));
+    keepForOffline();
   }, (error) => fatalError(error.message));
+
+  // Once the title is up, the service worker keeps the whole folder, so the next visit loads and
+  // plays without a network. A page opened from the disk has none, and plays as it is.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || window.location.protocol === 'file:') return;
+    navigator.serviceWorker.register('service-worker.js').catch((error) => {
+      console.warn(`Quillmoor will not play offline: ${error.message}`);
+    });
+  }
 
   // For a test or a curious player: where the knight is and the room as it stands.
   window.quillmoor = {

@@ -4,6 +4,7 @@
 'use strict';
 
 const fs = require('node:fs');
+const zlib = require('node:zlib');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
@@ -170,6 +171,67 @@ function composeByHand({ world, scrollX, scrollY, knightX, knightY, sprite, mask
   return { width: W, height: H, rgb: out };
 }
 
+// The knight facing down at column 10, row 9 of the first room, seen from column 3, row 7: his
+// front view through its mask at pixel (224, 64), the 5-pixel strips right and below untouched.
+function firstFrame(background) {
+  return composeByHand({
+    world: readRoom('Room1.dat'), scrollX: 2, scrollY: 6, knightX: 224, knightY: 64,
+    sprite: 40, mask: 56, background,
+  });
+}
+
+// The map view's background colour as the page sets it, [r, g, b].
+function viewBackground(page) {
+  return page.$eval('#picMain', (c) => getComputedStyle(c).backgroundColor.match(/\d+/g).slice(0, 3).map(Number));
+}
+
+// An 8-bit RGB or RGBA PNG (as browsers' screenshots are) as { width, height, data: RGBA bytes }.
+function decodePng(png) {
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const chunks = [];
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at);
+    const type = png.toString('latin1', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      channels = { 2: 3, 6: 4 }[body[9]];
+      if (body[8] !== 8 || !channels || body[12] !== 0) throw new Error('not an 8-bit RGB(A) PNG without interlace');
+    } else if (type === 'IDAT') {
+      chunks.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(chunks));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? rows[y * stride + i - channels] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + i] : 0;
+      const c = i >= channels && y > 0 ? rows[(y - 1) * stride + i - channels] : 0;
+      const p = a + b - c;
+      const paeth = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a
+        : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
+      const predicted = [0, a, b, (a + b) >> 1, paeth][filter];
+      rows[y * stride + i] = (line[i] + predicted) & 0xff;
+    }
+  }
+  const data = Buffer.alloc(width * height * 4, 255);
+  for (let p = 0; p < width * height; ++p) rows.copy(data, p * 4, p * channels, p * channels + Math.min(channels, 3));
+  return { width, height, data };
+}
+
+// What the screen shows of `clip` (CSS pixels of the viewport), as RGBA rows of device pixels.
+async function screenArea(page, clip) {
+  return decodePng(Buffer.from(await page.screenshot({ clip, type: 'png' })));
+}
+
 // The pixels of a canvas on the page, as RGB.
 async function canvasPixels(page, selector) {
   const { width, height, data } = await page.$eval(selector, (canvas) => {
@@ -190,6 +252,14 @@ function firstDifference(a, b) {
     if (pa.some((v, c) => v !== pb[c])) return `pixel (${p % a.width}, ${Math.floor(p / a.width)}): ${pa} against ${pb}`;
   }
   return null;
+}
+
+// The map view's drawing area inside its border, as RGB (at one device pixel to one).
+async function viewArea(page) {
+  const all = await canvasPixels(page, '#picMain');
+  const rgb = Buffer.alloc(549 * 261 * 3);
+  for (let y = 0; y < 261; ++y) all.rgb.copy(rgb, y * 549 * 3, ((y + 2) * all.width + 2) * 3, ((y + 2) * all.width + 551) * 3);
+  return { width: 549, height: 261, rgb };
 }
 
 // Left, top, width and height of every named control of `panel`, relative to its client area.
@@ -428,6 +498,6 @@ function nextFrame(page) {
 
 module.exports = {
   ROOT, SITE, ASSETS, PATIENCE_MS, KEY, TILE, Player, serve, launch, withBrowser, openPage, startedPage, nextFrame, readBmp, tilePicture,
-  readRoom, composeByHand, canvasPixels, layout, firstDifference, waitFor, doubleClickTitle, waitForTitle,
+  readRoom, composeByHand, firstFrame, viewBackground, decodePng, screenArea, canvasPixels, viewArea, layout, firstDifference, waitFor, doubleClickTitle, waitForTitle,
   playToTheMonsterKnightsDefeat,
 };

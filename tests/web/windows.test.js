@@ -114,9 +114,9 @@ describe('the main window', () => {
     };
     for (let k = 0; k < 12; ++k) expected[`Inv(${k})`] = [8, 16 + 16 * k, 105, 17];
     for (const [name, place] of Object.entries(expected)) assert.deepEqual(places[name], place, name);
-    // The drawing area inside the view's two-pixel border.
+    // The view's canvas holds its two-pixel border and the drawing area inside, pixel for pixel.
     assert.deepEqual(await page.$eval('#picMain', (c) => [c.width, c.height, c.clientWidth, c.clientHeight]),
-      [549, 261, 549, 261]);
+      [553, 265, 553, 265]);
 
     const log = await page.$eval('#txtMain', (t) => ({ value: t.value, wrap: getComputedStyle(t).whiteSpace,
       scroll: getComputedStyle(t).overflowY, readOnly: t.readOnly }));
