@@ -65,7 +65,7 @@ async function foreignColours(page, panel, pictures) {
 
 for (const scale of [1, 1.25, 1.5, 2, 3]) {
   test(`at ${scale} screen pixels to one and widths 1000 to 1030 the pictures keep their colours`, async () => {
-    const page = await shared.chromium.browser.newPage();
+    const page = await shared.browser.browser.newPage();
     const faults = [];
     for (let width = 1000; width <= 1030; ++width) {
       await page.setViewport({ width, height: 768, deviceScaleFactor: scale });

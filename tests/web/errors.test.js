@@ -7,9 +7,9 @@ const assert = require('node:assert/strict');
 const { after, before, test } = require('node:test');
 const s = require('./support');
 
-let chromium;
-before(async () => { chromium = await s.launch(); });
-after(async () => { await chromium?.close(); });
+let browser;
+before(async () => { browser = await s.launch(); });
+after(async () => { await browser?.close(); });
 
 const cases = [
   ['is cut short after three lines', Buffer.from('1.1.1\n2.2.2\n3.3.3\n'), 'has only 3 lines'],
@@ -22,7 +22,7 @@ const cases = [
 for (const [what, room, reason] of cases) {
   test(`a Room1.dat that ${what} ends the game with the reader's message`, async () => {
     const server = await s.serve({ '/Room1.dat': room });
-    const page = await s.openPage(chromium.browser, server.url);
+    const page = await s.openPage(browser.browser, server.url);
     await s.waitForTitle(page);
     await s.doubleClickTitle(page, 10, 100);
     await s.waitFor(page, () => document.getElementById('fatal').open, null, 'the error box');

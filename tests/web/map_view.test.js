@@ -10,7 +10,7 @@ const s = require('./support');
 const shared = s.withBrowser();
 
 test('the first frame is the room and the knight composed by copy, AND and OR exactly', async () => {
-  const page = await s.openPage(shared.chromium.browser, shared.server.url);
+  const page = await s.openPage(shared.browser.browser, shared.server.url);
   await s.waitForTitle(page);
   // The map view as the first movement tick leaves it, read before anything else can run.
   await page.evaluate(() => {
@@ -64,7 +64,7 @@ function assertSharp(screen, picture, scale, what) {
 
 for (const scale of [1, 2, 3]) {
   test(`the princess and the map view are sharp at ${scale} screen pixels to one`, async () => {
-    const page = await s.openPage(shared.chromium.browser, shared.server.url, scale);
+    const page = await s.openPage(shared.browser.browser, shared.server.url, scale);
     await s.waitForTitle(page);
     assertSharp(await screenPixels(page, '#frmStart [data-name="Image2"]'), s.tilePicture(30), scale, 'the princess');
     await s.doubleClickTitle(page, 10, 100);
@@ -78,7 +78,7 @@ for (const scale of [1, 2, 3]) {
 
 // A zoom, as the browser makes it: the viewport shrinks in CSS pixels as the scale grows.
 test('a zoom shows the pictures and the view sharp at the new scale', async () => {
-  const page = await s.openPage(shared.chromium.browser, shared.server.url, 1);
+  const page = await s.openPage(shared.browser.browser, shared.server.url, 1);
   await s.waitForTitle(page);
   await page.setViewport({ width: 1000, height: 760, deviceScaleFactor: 2 });
   await s.waitFor(page, () => document.querySelector('#frmStart [data-name="Image2"]').width === 64, null, 'the princess anew');

@@ -14,7 +14,13 @@ const puppeteer = require('puppeteer-core');
 const ROOT = path.resolve(__dirname, '..', '..');
 const SITE = process.env.QUILLMOOR_WEB_SITE || path.join(ROOT, 'build-web', 'www');
 const ASSETS = path.join(ROOT, 'assets');
-const CHROMIUM = process.env.QUILLMOOR_CHROMIUM || '/usr/bin/chromium';
+// The browser the tests drive: Debian's Chromium over the DevTools protocol, or Debian's Firefox
+// ESR over WebDriver BiDi.
+const BROWSER = process.env.QUILLMOOR_BROWSER || 'chromium';
+const EXECUTABLES = {
+  chromium: process.env.QUILLMOOR_CHROMIUM || '/usr/bin/chromium',
+  firefox: process.env.QUILLMOOR_FIREFOX || '/usr/bin/firefox-esr',
+};
 
 // Far longer than any one step of the game needs, even on a busy machine.
 const PATIENCE_MS = 15000;
@@ -26,11 +32,16 @@ const TYPES = {
   '.wasm': 'application/wasm',
   '.bmp': 'image/bmp',
   '.dat': 'text/plain; charset=utf-8',
+  '.png': 'image/png',
+  '.woff2': 'font/woff2',
+  '.webmanifest': 'application/manifest+json',
+  '.txt': 'text/plain; charset=utf-8',
 };
 
-// Serves the built page. `overrides` maps a path such as '/Room1.dat' to the bytes to send
-// instead, or to null for a file the server does not have.
-async function serve(overrides = {}) {
+// Serves the built page, on `port` or any free one. `overrides` maps a path such as '/Room1.dat'
+// to the bytes to send instead, or to null for a file the server does not have; it is read at
+// each request, so a test may change it while the server runs.
+async function serve(overrides = {}, port = 0) {
   const server = http.createServer((request, response) => {
     const url = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const name = url === '/' ? '/index.html' : url;
@@ -49,20 +60,37 @@ async function serve(overrides = {}) {
     response.writeHead(200, { 'Content-Type': TYPES[path.extname(name)] || 'application/octet-stream' });
     response.end(body);
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
+  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    port: server.address().port,
+    close: () => new Promise((r) => {
+      server.close(r);
+      server.closeAllConnections();
+    }),
+  };
 }
 
-// Debian's Chromium, headless, with a fresh empty profile that is removed afterwards.
+// The browser, headless, with a fresh empty profile that is removed afterwards.
 async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmoor-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--mute-audio', `--user-data-dir=${profile}`];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: CHROMIUM, ignoreDefaultArgs: true, args, pipe: true, defaultViewport: null,
-  });
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `quillmoor-${BROWSER}-`));
+  let browser;
+  if (BROWSER === 'firefox') {
+    browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: EXECUTABLES.firefox, headless: true, userDataDir: profile,
+      defaultViewport: null,
+      // Pictures as they are, with no colour management, as in Chromium.
+      extraPrefsFirefox: { 'gfx.color_management.mode': 0, 'dom.serviceWorkers.testing.enabled': true },
+    });
+  } else {
+    const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--mute-audio', `--user-data-dir=${profile}`];
+    if (process.getuid?.() === 0) args.push('--no-sandbox');
+    browser = await puppeteer.launch({
+      executablePath: EXECUTABLES.chromium, ignoreDefaultArgs: true, args, pipe: true, defaultViewport: null,
+    });
+  }
   return {
     browser,
     close: async () => {
@@ -72,15 +100,15 @@ async function launch() {
   };
 }
 
-// The served page and one Chromium for the tests of a file, started before them and stopped after.
+// The served page and one browser for the tests of a file, started before them and stopped after.
 function withBrowser(overrides = {}) {
   const shared = {};
   before(async () => {
     shared.server = await serve(overrides);
-    shared.chromium = await launch();
+    shared.browser = await launch();
   });
   after(async () => {
-    await shared.chromium?.close();
+    await shared.browser?.close();
     await shared.server?.close();
   });
   return shared;
@@ -477,8 +505,8 @@ async function waitForTitle(page) {
 
 // A new page with the game started as the player starts it, by a double-click on the title's
 // background.
-async function startedPage({ server, chromium }, scale = 1) {
-  const page = await openPage(chromium.browser, server.url, scale);
+async function startedPage({ server, browser }, scale = 1) {
+  const page = await openPage(browser.browser, server.url, scale);
   await waitForTitle(page);
   await doubleClickTitle(page, 10, 100);
   await waitFor(page, () => document.getElementById('frmStart').hidden, null, 'the title to go');
@@ -497,7 +525,7 @@ function nextFrame(page) {
 }
 
 module.exports = {
-  ROOT, SITE, ASSETS, PATIENCE_MS, KEY, TILE, Player, serve, launch, withBrowser, openPage, startedPage, nextFrame, readBmp, tilePicture,
+  BROWSER, ROOT, SITE, ASSETS, PATIENCE_MS, KEY, TILE, Player, serve, launch, withBrowser, openPage, startedPage, nextFrame, readBmp, tilePicture,
   readRoom, composeByHand, firstFrame, viewBackground, decodePng, screenArea, canvasPixels, viewArea, layout, firstDifference, waitFor, doubleClickTitle, waitForTitle,
   playToTheMonsterKnightsDefeat,
 };
