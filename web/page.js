@@ -21,6 +21,9 @@
   const ROOM_FOLDER = '/quillmoor/';  // the rooms' folder in the module's own file system
   const ROOMS = ['Room1.dat', 'Room2.dat'];
   const KEY_CODES = { ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40, ' ': 32, Escape: 27 };
+  const KEY_ESCAPE = 27;
+  const DOUBLE_TAP_MS = 500;
+  const DOUBLE_TAP_PX = 24;
   const KNIGHT_LEFT = 37;
   const MONSTER_KNIGHT = 29;
 
@@ -217,11 +220,14 @@
 
   // ---- the panels ------------------------------------------------------------------------------
 
-  // A panel opens centred in the page, as a window opens centred on the screen.
+  // A panel opens centred in the page, as a window opens centred on the screen, above the
+  // on-screen controls where they are shown.
   function openCentred(panel) {
     panel.hidden = false;
+    const controls = document.getElementById('controls');
+    const height = window.innerHeight - (controls.hidden ? 0 : controls.offsetHeight);
     const left = Math.max(0, Math.floor((window.innerWidth - panel.offsetWidth) / 2));
-    const top = Math.max(0, Math.floor((window.innerHeight - panel.offsetHeight) / 2));
+    const top = Math.max(0, Math.floor((height - panel.offsetHeight) / 2));
     placePanel(panel, left + window.scrollX, top + window.scrollY);
   }
 
@@ -233,6 +239,7 @@
     for (const timer of timers) clearInterval(timer);
     timers = [];
     document.getElementById('desk').hidden = true;
+    document.getElementById('controls').hidden = true;
     document.getElementById('ended').hidden = false;
     document.getElementById('playAgain').focus();
   }
@@ -290,13 +297,25 @@
     // Only the background starts the game; the labels and pictures take the double-click and do
     // nothing with it. The bubble's lines take no mouse input, so a line counts as background,
     // even where it runs over "Help Me!".
-    client.addEventListener('dblclick', (event) => {
-      if (event.button !== 0) return;
+    const onBackground = (event) => {
       const place = client.getBoundingClientRect();
       const x = Math.floor(event.clientX - place.left) - BUBBLE_LEFT;
       const y = Math.floor(event.clientY - place.top) - BUBBLE_TOP;
       const line = x >= 0 && y >= 0 && x < BUBBLE_WIDTH && y < BUBBLE_HEIGHT && onLine[y * BUBBLE_WIDTH + x];
-      if (event.target === client || line) startGame();
+      return event.target === client || line;
+    };
+    client.addEventListener('dblclick', (event) => {
+      if (event.button === 0 && onBackground(event)) startGame();
+    });
+    // On a touch screen two quick taps close together on the background are the double-click.
+    let lastTap = null;
+    client.addEventListener('pointerup', (event) => {
+      if (event.pointerType !== 'touch') return;
+      const tap = { time: event.timeStamp, x: event.clientX, y: event.clientY, background: onBackground(event) };
+      const twice = lastTap && tap.time - lastTap.time < DOUBLE_TAP_MS &&
+                    Math.hypot(tap.x - lastTap.x, tap.y - lastTap.y) < DOUBLE_TAP_PX;
+      lastTap = twice ? null : tap;
+      if (twice && tap.background) startGame();
     });
     // Before the game has started this is the only window, so closing it ends the game.
     frmStart.querySelector('.close').addEventListener('click', () => {
@@ -345,6 +364,57 @@
     }
     shown.set(picMain, view);
     present(picMain, view);
+  }
+
+  // ---- on a touch screen ------------------------------------------------------------------------
+
+  // With no keyboard, buttons below the panels stand for the game's keys: the four arrows, Space
+  // (Talk) and Escape (Quit). A finger down on one is the key's press, the finger lifted (or
+  // taken off elsewhere, or the touch cancelled) its release; a held button sends nothing more,
+  // as a held key's repeats are no presses. They act as the keys act on the map view, wherever
+  // the focus is, and they take no focus, so pressing one never counts as the view losing it.
+  const hasTouch = () => navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches;
+
+  // A phone's screen is narrower than the main window: the page is then laid out as wide as the
+  // window needs and shown whole, at a whole number of device pixels to one where that is not
+  // too small, so the pictures stay sharp.
+  const WIDEST_PANEL = 575;  // the main window and a margin, in CSS pixels
+  function fitNarrowScreen() {
+    if (!hasTouch() || screen.width >= WIDEST_PANEL) return;
+    const device = screen.width * (window.devicePixelRatio || 1);
+    const whole = Math.floor(device / WIDEST_PANEL);
+    const width = whole >= 2 ? device / whole : WIDEST_PANEL;
+    document.querySelector('meta[name="viewport"]').content = `width=${width}`;
+  }
+  fitNarrowScreen();
+
+  function buildControls() {
+    for (const button of document.querySelectorAll('#controls button')) {
+      const code = Number(button.dataset.key);
+      let finger = null;
+      button.addEventListener('pointerdown', (event) => {
+        event.preventDefault();
+        if (finger !== null || ended) return;
+        finger = event.pointerId;
+        button.setPointerCapture(finger);
+        button.classList.add('held');
+        play('qm_key_down', code);
+      });
+      const lift = (event) => {
+        if (event.pointerId !== finger) return;
+        finger = null;
+        button.classList.remove('held');
+        play('qm_key_up', code);
+      };
+      for (const kind of ['pointerup', 'pointercancel', 'lostpointercapture']) button.addEventListener(kind, lift);
+      // Pressed without a pointer (by assistive technology): a press and its release.
+      button.addEventListener('click', (event) => {
+        if (event.detail !== 0 || finger !== null) return;
+        play('qm_key_down', code);
+        if (code !== KEY_ESCAPE) play('qm_key_up', code);
+      });
+      button.addEventListener('contextmenu', (event) => event.preventDefault());
+    }
   }
 
   // ---- what the game asks of the page ----------------------------------------------------------
@@ -470,6 +540,7 @@
     }
     if (ended) return;
     Inv.forEach((label, k) => { label.textContent = game.UTF8ToString(game._qm_inventory_caption(k)); });
+    document.getElementById('controls').hidden = !hasTouch();
     frmMain.style.zIndex = String(++topZ);
     openCentred(frmMain);
     picMain.focus();
@@ -516,6 +587,7 @@
     pictures = loaded;
     buildTitle();
     buildMain();
+    buildControls();
     frmStart.style.zIndex = String(++topZ);
     openCentred(frmStart);
     // The title is painted straight after this frame; a test reads the time from here.

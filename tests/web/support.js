@@ -114,10 +114,14 @@ function withBrowser(overrides = {}) {
   return shared;
 }
 
-// A page at `scale` device pixels per CSS pixel, with the console's errors collected.
-async function openPage(browser, url, scale = 1) {
+// A phone held upright: a touch screen and no keyboard or mouse.
+const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+// A page at `scale` device pixels per CSS pixel (or on `viewport`), with the console's errors
+// collected.
+async function openPage(browser, url, scale = 1, viewport = null) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1024, height: 768, deviceScaleFactor: scale });
+  await page.setViewport(viewport || { width: 1024, height: 768, deviceScaleFactor: scale });
   page.consoleErrors = [];
   page.on('console', (m) => { if (m.type() === 'error') page.consoleErrors.push(m.text()); });
   page.on('pageerror', (e) => page.consoleErrors.push(String(e)));
@@ -260,15 +264,22 @@ async function screenArea(page, clip) {
   return decodePng(Buffer.from(await page.screenshot({ clip, type: 'png' })));
 }
 
-// The pixels of a canvas on the page, as RGB.
-async function canvasPixels(page, selector) {
-  const { width, height, data } = await page.$eval(selector, (canvas) => {
+// The pixels of a canvas on the page, as RGB; with `size` ([width, height] of its picture), one
+// device pixel of each block the picture's pixels are shown as on a screen of several to one.
+async function canvasPixels(page, selector, size = null) {
+  const { width, height, data } = await page.$eval(selector, (canvas, size) => {
     const image = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
-    return { width: image.width, height: image.height, data: Array.from(image.data) };
-  });
-  const rgb = Buffer.alloc(width * height * 3);
-  for (let p = 0; p < width * height; ++p) rgb.set(data.slice(p * 4, p * 4 + 3), p * 3);
-  return { width, height, rgb };
+    const [w, h] = size || [image.width, image.height];
+    const out = [];
+    for (let y = 0; y < h; ++y) {
+      for (let x = 0; x < w; ++x) {
+        const p = (Math.floor((y * image.height) / h) * image.width + Math.floor((x * image.width) / w)) * 4;
+        out.push(image.data[p], image.data[p + 1], image.data[p + 2]);
+      }
+    }
+    return { width: w, height: h, data: out };
+  }, size);
+  return { width, height, rgb: Buffer.from(data) };
 }
 
 // The first pixel where two pictures differ, or null.
@@ -376,24 +387,33 @@ async function waitFor(page, fn, arg, what) {
 
 // Plays through the page as a player: real key presses on the map view, held across the page's
 // real ticks, and real clicks. The map is read only to find the way.
+// The on-screen controls' buttons for the game's keys on a touch screen.
+const CONTROL = { 37: 'Left', 38: 'Up', 39: 'Right', 40: 'Down', 32: 'Talk', 27: 'Quit' };
+
+// Plays through the page as a player: real key presses on the map view, held across the page's
+// real ticks, and real clicks. With `touch` the player has no keyboard or mouse: a finger holds the
+// on-screen controls and taps the fight window's buttons. The map is read only to find the way.
 class Player {
-  constructor(page) { this.page = page; }
+  constructor(page, { touch = false } = {}) {
+    this.page = page;
+    this.touch = touch;
+  }
 
   state() { return this.page.evaluate(() => window.quillmoor.state()); }
   log() { return this.page.$eval('#txtMain', (t) => t.value); }
 
-  // Presses `key` on the map view and lifts it straight after the page has run `ticks` ticks of
-  // `kind` since the press arrived, and once the log ends with `line` when that is given.
+  // Presses `key` and lifts it straight after the page has run `ticks` ticks of `kind` since the
+  // press arrived, and once the log ends with `line` when that is given.
   async hold(key, { kind = 'movement', ticks = 1, line = null, logLongerThan = 0 } = {}) {
-    const focused = await this.page.evaluate(() => document.activeElement?.id);
-    if (focused !== 'picMain') throw new Error(`the map view does not have the focus (${focused} has)`);
-    await this.page.evaluate((kind, ticks, line, logLongerThan) => {
-      const picMain = document.getElementById('picMain');
+    if (!this.touch) {
+      const focused = await this.page.evaluate(() => document.activeElement?.id);
+      if (focused !== 'picMain') throw new Error(`the map view does not have the focus (${focused} has)`);
+    }
+    await this.page.evaluate((kind, ticks, line, logLongerThan, touch) => {
       const txtMain = document.getElementById('txtMain');
       window.__lifted = new Promise((resolve) => {
         let pressed = false;
-        let seen = 0;
-        picMain.addEventListener('keydown', () => { pressed = true; }, { once: true });
+        document.addEventListener(touch ? 'pointerdown' : 'keydown', () => { pressed = true; }, { once: true, capture: true });
         const onTick = (event) => {
           if (!pressed || event.detail !== kind) return;
           ++seen;
@@ -403,21 +423,32 @@ class Player {
             resolve();
           }
         };
+        let seen = 0;
         document.addEventListener('quillmoor:tick', onTick);
       });
-    }, kind, ticks, line, logLongerThan);
-    const name = KEY_NAMES[key];
-    await this.page.keyboard.down(name);
+    }, kind, ticks, line, logLongerThan, this.touch);
+    const lift = await this.press(key);
     let timer;
     const patience = new Promise((resolve, reject) => {
-      timer = setTimeout(() => reject(new Error(`held ${name} in vain`)), PATIENCE_MS);
+      timer = setTimeout(() => reject(new Error(`held ${KEY_NAMES[key]} in vain`)), PATIENCE_MS);
     });
     try {
       await Promise.race([this.page.evaluate(() => window.__lifted), patience]);
     } finally {
       clearTimeout(timer);
-      await this.page.keyboard.up(name);
+      await lift();
     }
+  }
+
+  // Puts the key down, by keyboard or by a finger on its on-screen button; returns its release.
+  async press(key) {
+    if (!this.touch) {
+      await this.page.keyboard.down(KEY_NAMES[key]);
+      return () => this.page.keyboard.up(KEY_NAMES[key]);
+    }
+    const box = await (await this.page.$(`#controls button[data-key="${key}"]`)).boundingBox();
+    const finger = await this.page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
+    return () => finger.end();
   }
 
   // Walks to (x, y) by straight runs; a run that went a square too far or too short, as a busy
@@ -464,15 +495,18 @@ class Player {
   }
 
   // A real click on the map view, well away from the fight window: the view takes the keys again.
+  // The on-screen controls need no focus.
   async clickView() {
+    if (this.touch) return;
     const box = await (await this.page.$('#picMain')).boundingBox();
     await this.page.mouse.click(box.x + 40, box.y + 40);
     await waitFor(this.page, () => document.activeElement?.id === 'picMain', null, 'the focus on the map view');
   }
 
-  // A real click on a control of the fight window.
+  // A real click, or a tap, on a control of the fight window.
   async click(name) {
-    await this.page.click(`#FrmMonster [data-name="${name}"]`);
+    if (this.touch) await (await this.page.$(`#FrmMonster [data-name="${name}"]`)).tap();
+    else await this.page.click(`#FrmMonster [data-name="${name}"]`);
   }
 
   fightText(name) {
@@ -482,8 +516,8 @@ class Player {
 
 // The way from the start to the monster knight's defeat, which the winning and the losing game
 // share: the bridge operator's lever, the key, the door, and four blows of the sword.
-async function playToTheMonsterKnightsDefeat(page) {
-  const player = new Player(page);
+async function playToTheMonsterKnightsDefeat(page, options = {}) {
+  const player = new Player(page, options);
   await player.talkTo(TILE.BridgeOperator, 'Bridge Operator : You want across the bridge? Okay, let me just pull this lever.');
   await player.walkTo(2, 4);  // the key
   await player.enterDoorUpwards();
@@ -493,10 +527,16 @@ async function playToTheMonsterKnightsDefeat(page) {
   return player;
 }
 
-// The title's double-click on its background, as the player makes it.
-async function doubleClickTitle(page, x, y) {
+// The title's double-click on its background, as the player makes it: with the mouse, or as two
+// quick taps of a finger.
+async function doubleClickTitle(page, x, y, { touch = false } = {}) {
   const client = await (await page.$('#frmStart .client')).boundingBox();
-  await page.mouse.click(client.x + x, client.y + y, { count: 2 });
+  if (!touch) {
+    await page.mouse.click(client.x + x, client.y + y, { count: 2 });
+    return;
+  }
+  await page.touchscreen.tap(client.x + x, client.y + y);
+  await page.touchscreen.tap(client.x + x, client.y + y);
 }
 
 async function waitForTitle(page) {
@@ -505,10 +545,10 @@ async function waitForTitle(page) {
 
 // A new page with the game started as the player starts it, by a double-click on the title's
 // background.
-async function startedPage({ server, browser }, scale = 1) {
-  const page = await openPage(browser.browser, server.url, scale);
+async function startedPage({ server, browser }, scale = 1, { touch = false } = {}) {
+  const page = await openPage(browser.browser, server.url, scale, touch ? PHONE : null);
   await waitForTitle(page);
-  await doubleClickTitle(page, 10, 100);
+  await doubleClickTitle(page, 10, 100, { touch });
   await waitFor(page, () => document.getElementById('frmStart').hidden, null, 'the title to go');
   return page;
 }
@@ -525,7 +565,7 @@ function nextFrame(page) {
 }
 
 module.exports = {
-  BROWSER, ROOT, SITE, ASSETS, PATIENCE_MS, KEY, TILE, Player, serve, launch, withBrowser, openPage, startedPage, nextFrame, readBmp, tilePicture,
+  BROWSER, CONTROL, PHONE, ROOT, SITE, ASSETS, PATIENCE_MS, KEY, TILE, Player, serve, launch, withBrowser, openPage, startedPage, nextFrame, readBmp, tilePicture,
   readRoom, composeByHand, firstFrame, viewBackground, decodePng, screenArea, canvasPixels, viewArea, layout, firstDifference, waitFor, doubleClickTitle, waitForTitle,
   playToTheMonsterKnightsDefeat,
 };
