@@ -373,7 +373,14 @@
   // taken off elsewhere, or the touch cancelled) its release; a held button sends nothing more,
   // as a held key's repeats are no presses. They act as the keys act on the map view, wherever
   // the focus is, and they take no focus, so pressing one never counts as the view losing it.
-  const hasTouch = () => navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches;
+  // A screen that does not say it has touch shows them at its first touch.
+  let touchSeen = false;
+  const hasTouch = () => touchSeen || navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches;
+  document.addEventListener('pointerdown', (event) => {
+    if (event.pointerType !== 'touch' || touchSeen) return;
+    touchSeen = true;
+    if (started && !ended) document.getElementById('controls').hidden = false;
+  }, { capture: true, passive: true });
 
   // A phone's screen is narrower than the main window: the page is then laid out as wide as the
   // window needs and shown whole, at a whole number of device pixels to one where that is not

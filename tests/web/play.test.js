@@ -12,12 +12,10 @@ const shared = s.withBrowser();
 const inventory = (page, k) => page.$eval(`[data-name="Inv(${k})"]`, (e) => e.textContent);
 const fightWindows = (page) => page.$$eval('#FrmMonster', (all) => all.length);
 
-// With keys and clicks, and on a phone by touch alone (where the browser can pretend to be one).
+// With keys and clicks, and on a phone by touch alone.
 const players = [['with keys and clicks', {}], ['by touch alone on a phone', { touch: true }]];
 for (const [how, options] of players) {
-  test(`the winning game, through the windows to the princess, ${how}`, {
-    skip: options.touch && s.BROWSER !== 'chromium' && 'touch screens are pretended by Chromium only',
-  }, async () => {
+  test(`the winning game, through the windows to the princess, ${how}`, async () => {
     const page = await s.startedPage(shared, 1, options);
     const player = await s.playToTheMonsterKnightsDefeat(page, options);
     assert.equal(await player.fightText('YouHP'), ' 76');

@@ -242,16 +242,24 @@ function decodePng(png) {
   const rows = Buffer.alloc(stride * height);
   for (let y = 0; y < height; ++y) {
     const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    const from = y * (stride + 1) + 1;
+    const at = y * stride;
+    const up = (i) => (y > 0 ? rows[at - stride + i] : 0);
     for (let i = 0; i < stride; ++i) {
-      const a = i >= channels ? rows[y * stride + i - channels] : 0;
-      const b = y > 0 ? rows[(y - 1) * stride + i] : 0;
-      const c = i >= channels && y > 0 ? rows[(y - 1) * stride + i - channels] : 0;
-      const p = a + b - c;
-      const paeth = Math.abs(p - a) <= Math.abs(p - b) && Math.abs(p - a) <= Math.abs(p - c) ? a
-        : Math.abs(p - b) <= Math.abs(p - c) ? b : c;
-      const predicted = [0, a, b, (a + b) >> 1, paeth][filter];
-      rows[y * stride + i] = (line[i] + predicted) & 0xff;
+      const a = i >= channels ? rows[at + i - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = a;
+      else if (filter === 2) predicted = up(i);
+      else if (filter === 3) predicted = (a + up(i)) >> 1;
+      else if (filter === 4) {
+        const b = up(i);
+        const c = i >= channels ? up(i - channels) : 0;
+        const pa = Math.abs(b - c);
+        const pb = Math.abs(a - c);
+        const pc = Math.abs(a + b - 2 * c);
+        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      rows[at + i] = (raw[from + i] + predicted) & 0xff;
     }
   }
   const data = Buffer.alloc(width * height * 4, 255);
@@ -319,7 +327,7 @@ function layout(page, panel) {
 // ---- finding the way --------------------------------------------------------------------------
 
 const KEY = { Left: 37, Up: 38, Right: 39, Down: 40 };
-const KEY_NAMES = { 37: 'ArrowLeft', 38: 'ArrowUp', 39: 'ArrowRight', 40: 'ArrowDown', 32: 'Space' };  // puppeteer's names
+const KEY_NAMES = { 37: 'ArrowLeft', 38: 'ArrowUp', 39: 'ArrowRight', 40: 'ArrowDown', 32: ' ' };  // puppeteer's names
 const WALKABLE = new Set([2, 3, 4, 5, 6, 7, 8, 9, 31, 41, 42, 43, 44, 45]);  // the key's squares too
 const TILE = { Door: 0, Mystic: 27, BridgeOperator: 28, MonsterKnight: 29, Princess: 30 };
 

@@ -8,11 +8,13 @@ const { test } = require('node:test');
 const s = require('./support');
 
 const shared = s.withBrowser();
-const touchOnly = { skip: s.BROWSER !== 'chromium' && 'touch screens are pretended by Chromium only' };
+// Only Chromium pretends to be a phone (a touch screen from the start, and a page shown whole);
+// Firefox takes touches on a desktop's window.
+const phoneOnly = { skip: s.BROWSER !== 'chromium' && 'only Chromium pretends to be a phone' };
 
 const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 
-test('on a phone the controls lie below the panels, named Left, Right, Up, Down, Talk and Quit', touchOnly, async () => {
+test('on a phone the controls lie below the panels, named Left, Right, Up, Down, Talk and Quit', phoneOnly, async () => {
   const page = await s.startedPage(shared, 1, { touch: true });
   const tree = await page.accessibility.snapshot({ root: await page.$('#controls') });
   const buttons = [];
@@ -38,7 +40,7 @@ test('on a phone the controls lie below the panels, named Left, Right, Up, Down,
   await page.close();
 });
 
-test('a finger held on an arrow walks until it is lifted; held, it is one press; Quit ends the game', touchOnly, async () => {
+test('a finger held on an arrow walks until it is lifted; held, it is one press; Quit ends the game', async () => {
   const page = await s.startedPage(shared, 1, { touch: true });
   const x = async () => (await page.evaluate(() => window.quillmoor.state())).PlayerX;
   const button = async (name) => {
