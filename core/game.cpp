@@ -76,7 +76,7 @@ Game::Game(GameHost& host) : host_(host) {
     Inv[0] = "Steel Sword";
 }
 
-bool Game::Start(const std::string& programDir) {
+bool Game::Start(const std::string& programDir, const WorldWords& words) {
     if (ended_ || started_) return !ended_;
     if (programDir.empty()) {
         // Never the root or the working folder in its place: a Room1.dat there is not the game's.
@@ -86,9 +86,10 @@ bool Game::Start(const std::string& programDir) {
         return false;
     }
     programDir_ = programDir;
+    worldWords_ = words;
     if (programDir_.back() != '/') programDir_ += '/';
     MainState& m = frmMain;
-    if (auto error = LoadWorld(programDir_ + "Room1.dat", m.World)) {
+    if (auto error = LoadWorld(programDir_ + "Room1.dat", m.World, worldWords_)) {
         Fatal(*error);
         return false;
     }
@@ -201,7 +202,7 @@ void Game::RunDirection(int index) {
                 host_.AppendLog(dir.lockedMessage);
                 break;
             }
-            if (auto error = LoadWorld(programDir_ + "Room2.dat", m.World)) {
+            if (auto error = LoadWorld(programDir_ + "Room2.dat", m.World, worldWords_)) {
                 Fatal(*error);
                 return;
             }

@@ -69,8 +69,8 @@ class Game {
 
     // The game start, once the main window is on screen: reads Room1.dat from `programDir` and
     // gives the state its start values. After a fatal error it returns false and the game is over;
-    // an empty `programDir` is such an error.
-    bool Start(const std::string& programDir);
+    // an empty `programDir` is such an error. `words` say how the rooms' errors name them.
+    bool Start(const std::string& programDir, const WorldWords& words = {});
 
     // Key-down and key-up on the map view, with virtual key codes; the shift state does not matter.
     void KeyDown(int keyCode);
@@ -117,6 +117,7 @@ class Game {
 
     GameHost& host_;
     std::string programDir_;
+    WorldWords worldWords_;
     FightView fightView_;
     bool fightWindowOpen_ = false;
     bool started_ = false;

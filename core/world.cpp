@@ -390,27 +390,29 @@ WorldScan ScanWorld(std::string_view text, const std::string& name) {
     return scan;
 }
 
-std::optional<std::string> FirstLoadError(const WorldScan& scan) {
+std::optional<std::string> FirstLoadError(const WorldScan& scan, const WorldWords& words) {
+    std::string name = scan.fileName;
+    if (words.nameOnly) name = name.substr(name.find_last_of('/') + 1);
     if (!scan.openError.empty()) {
-        return "The world file " + scan.fileName + " cannot be opened (" + scan.openError +
-               "); put it beside the quillmoor program and start the game again.";
+        return "The world file " + name + " cannot be opened (" + scan.openError + "); " +
+               words.putIt + " and " + words.again + ".";
     }
     if (!scan.notRegular.empty()) {
-        return "The world file " + scan.fileName + " is not a regular file but " + scan.notRegular +
+        return "The world file " + name + " is not a regular file but " + scan.notRegular +
                ", so it cannot be read as a room; put a plain text file of 15 lines of tile codes "
                "there.";
     }
     if (!scan.notText.empty()) {
-        return "The world file " + scan.fileName + " is not plain text (" + scan.notText +
-               "); save it as plain text (ASCII or UTF-8) with 15 lines of 20 tile codes and "
-               "start the game again.";
+        return "The world file " + name + " is not plain text (" + scan.notText +
+               "); save it as plain text (ASCII or UTF-8) with 15 lines of 20 tile codes and " +
+               words.again + ".";
     }
     // Rows are read in file order, so a bad number is reported before a short file.
     for (size_t i = 0; i < scan.lines.size(); ++i) {
         for (int j = 0; j < kMapColumns; ++j) {
             const NumberReading& r = scan.lines[i].fields[j];
             if (!r.InRange()) {
-                return "The world file " + scan.fileName + " has the number \"" +
+                return "The world file " + name + " has the number \"" +
                        scan.lines[i].texts[j].Shown() + "\" at line " + std::to_string(i + 1) +
                        ", field " + std::to_string(j + 1) +
                        ", outside the range -32768 to 32767; write a tile code from 0 to 56 "
@@ -419,7 +421,7 @@ std::optional<std::string> FirstLoadError(const WorldScan& scan) {
         }
     }
     if (scan.tooLongLine != 0) {
-        return "The world file " + scan.fileName + " has line " + std::to_string(scan.tooLongLine) +
+        return "The world file " + name + " has line " + std::to_string(scan.tooLongLine) +
                " longer than 4 MiB, so it is not a room; write 15 lines of 20 tile codes.";
     }
     if (scan.lines.size() < static_cast<size_t>(kMapRows)) {
@@ -427,15 +429,16 @@ std::optional<std::string> FirstLoadError(const WorldScan& scan) {
         const std::string has = n == 0   ? "is empty"
                                 : n == 1 ? "has only 1 line"
                                          : "has only " + std::to_string(n) + " lines";
-        return "The world file " + scan.fileName + " " + has +
+        return "The world file " + name + " " + has +
                ", but a room needs 15; add the missing rows of tile codes.";
     }
     return std::nullopt;
 }
 
-std::optional<std::string> LoadWorld(const std::string& FileName, WorldGrid& World) {
+std::optional<std::string> LoadWorld(const std::string& FileName, WorldGrid& World,
+                                     const WorldWords& words) {
     const WorldScan scan = ScanWorld(FileName);
-    if (auto error = FirstLoadError(scan)) return error;
+    if (auto error = FirstLoadError(scan, words)) return error;
     for (int i = 1; i <= kMapRows; ++i) {
         for (int j = 1; j <= kMapColumns; ++j) {
             World[j][i] = static_cast<int16_t>(scan.lines[i - 1].fields[j - 1].value);

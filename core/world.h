@@ -108,11 +108,20 @@ WorldScan ScanWorld(const std::string& FileName);
 // The same for text that is already in memory; `name` stands for the file in messages.
 WorldScan ScanWorld(std::string_view text, const std::string& name);
 
+// How the error sentences name a world file and what they ask the player to do. The words are
+// the desktop's unless a host that keeps its rooms elsewhere (a web page) brings its own.
+struct WorldWords {
+    bool nameOnly = false;  // name the file by its own name alone, not by the path it was read from
+    std::string putIt = "put it beside the quillmoor program";
+    std::string again = "start the game again";
+};
+
 // The one sentence that tells the player why `scan` cannot be loaded, or nothing when it can.
-std::optional<std::string> FirstLoadError(const WorldScan& scan);
+std::optional<std::string> FirstLoadError(const WorldScan& scan, const WorldWords& words = {});
 
 // Reads the world file into `World`. On success the 300 map squares hold the file's codes and
 // nothing else changes; on failure `World` is untouched and the error sentence comes back.
-std::optional<std::string> LoadWorld(const std::string& FileName, WorldGrid& World);
+std::optional<std::string> LoadWorld(const std::string& FileName, WorldGrid& World,
+                                     const WorldWords& words = {});
 
 }  // namespace quillmoor

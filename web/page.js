@@ -11,9 +11,19 @@
   const VIEW_ROWS = 8;
   const AREA_WIDTH = 549;   // the map view's drawing area inside its border; the view is 544 x 256
   const AREA_HEIGHT = 261;
+  // The map view's sunken border is painted into its canvas with the drawing area, so that no
+  // edge of the area falls between two device pixels: outer and inner ring, top-left and
+  // bottom-right colours.
+  const BORDER = 2;
+  const FRAME_WIDTH = AREA_WIDTH + 2 * BORDER;
+  const FRAME_HEIGHT = AREA_HEIGHT + 2 * BORDER;
+  const BORDER_RINGS = [[[128, 128, 128], [255, 255, 255]], [[64, 64, 64], null]];  // null: the face
   const ROOM_FOLDER = '/quillmoor/';  // the rooms' folder in the module's own file system
   const ROOMS = ['Room1.dat', 'Room2.dat'];
   const KEY_CODES = { ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40, ' ': 32, Escape: 27 };
+  const KEY_ESCAPE = 27;
+  const DOUBLE_TAP_MS = 500;
+  const DOUBLE_TAP_PX = 24;
   const KNIGHT_LEFT = 37;
   const MONSTER_KNIGHT = 29;
 
@@ -43,7 +53,7 @@
   const txtMain = document.getElementById('txtMain');
   const Inv = [];
   let FrmMonster = null;
-  let view = null;      // the map view's back buffer
+  let view = null;      // the map view's back buffer, its border around the drawing area
   let pictures = null;  // Pic(0)..Pic(56) and the title's knight, as RGBA bytes
   let titleKnight = null;
   let game = null;      // the module once it has loaded
@@ -97,10 +107,55 @@
   const shown = new Map();
   const staging = document.createElement('canvas');
 
+  // A picture whose edge falls between two device pixels is blended with what lies beside it: at
+  // 1.25 or 1.5 screen pixels to one, light seams would run between the serpent's pieces. The
+  // browser puts a box exactly on a device pixel only where its place in CSS pixels is a whole
+  // number that the scale takes to a whole number (a multiple of 4 at 1.25, of 2 at 1.5): so each
+  // panel is put where its first picture lies on such a place, and so do the others, whose places
+  // differ from it by multiples of 4. Each canvas then has as many pixels as the device pixels it
+  // covers (`deviceSize`), and every one of them shows a pixel of its picture.
+  const deviceSize = new Map();
+
+  function placePictures(root) {
+    const scale = window.devicePixelRatio || 1;
+    const canvases = [...root.querySelectorAll('canvas.picture')].filter((c) => c.getClientRects().length);
+    const places = canvases.map((c) => c.getBoundingClientRect());
+    canvases.forEach((c, k) => {
+      const r = places[k];
+      const width = Math.max(1, Math.round(r.right * scale) - Math.round(r.left * scale));
+      const height = Math.max(1, Math.round(r.bottom * scale) - Math.round(r.top * scale));
+      deviceSize.set(c, [width, height]);
+      if (shown.has(c)) present(c, shown.get(c));
+    });
+  }
+
+  // The fewest CSS pixels that make a whole number of device pixels (4 at 1.25, 2 at 1.5, 1 at
+  // whole scales); no more than 64, the finest step the browser lays boxes out in.
+  function devicePeriod() {
+    const scale = window.devicePixelRatio || 1;
+    for (let p = 1; p <= 64; ++p) {
+      if (Math.abs(p * scale - Math.round(p * scale)) < 1e-6) return p;
+    }
+    return 1;
+  }
+
+  // Puts a panel's corner at (left, top) in CSS pixels of the page, on the nearest whole device
+  // pixel, and its pictures on whole device pixels.
+  function placePanel(panel, left, top) {
+    const period = devicePeriod();
+    const corner = panel.getBoundingClientRect();
+    const first = (panel.querySelector('canvas.picture') || panel).getBoundingClientRect();
+    const dx = first.left - corner.left;
+    const dy = first.top - corner.top;
+    panel.style.left = `${Math.round((left + dx) / period) * period - dx}px`;
+    panel.style.top = `${Math.round((top + dy) / period) * period - dy}px`;
+    placePictures(panel);
+  }
+
   function present(canvas, image) {
     const scale = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(image.width * scale));
-    const height = Math.max(1, Math.round(image.height * scale));
+    const [width, height] = deviceSize.get(canvas) ||
+      [Math.max(1, Math.round(image.width * scale)), Math.max(1, Math.round(image.height * scale))];
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
@@ -132,10 +187,14 @@
     const scale = window.devicePixelRatio || 1;
     if (scale === shownScale) return;
     shownScale = scale;
-    for (const [canvas, image] of shown) {
-      if (canvas.isConnected) present(canvas, image);
-      else shown.delete(canvas);
+    for (const canvas of shown.keys()) {
+      if (!canvas.isConnected) shown.delete(canvas);
     }
+    deviceSize.clear();
+    for (const panel of document.querySelectorAll('#desk > .window')) {
+      if (!panel.hidden) placePanel(panel, panel.offsetLeft, panel.offsetTop);
+    }
+    for (const [canvas, image] of shown) present(canvas, image);
   }
   function followScreenScale() {
     matchMedia(`(resolution: ${shownScale}dppx)`).addEventListener('change', () => {
@@ -161,24 +220,30 @@
 
   // ---- the panels ------------------------------------------------------------------------------
 
-  // A panel opens centred in the page, as a window opens centred on the screen.
+  // A panel opens centred in the page, as a window opens centred on the screen, above the
+  // on-screen controls where they are shown.
   function openCentred(panel) {
     panel.hidden = false;
+    const controls = document.getElementById('controls');
+    const height = window.innerHeight - (controls.hidden ? 0 : controls.offsetHeight);
     const left = Math.max(0, Math.floor((window.innerWidth - panel.offsetWidth) / 2));
-    const top = Math.max(0, Math.floor((window.innerHeight - panel.offsetHeight) / 2));
-    panel.style.left = `${left + window.scrollX}px`;
-    panel.style.top = `${top + window.scrollY}px`;
+    const top = Math.max(0, Math.floor((height - panel.offsetHeight) / 2));
+    placePanel(panel, left + window.scrollX, top + window.scrollY);
   }
 
   // The immediate end: no tick, key or click reaches the game any more and the windows go at once.
-  // A page cannot close itself, so it says that the game is over.
+  // A page cannot close itself, so it says that the game is over and offers a new one, which is
+  // the page loaded anew.
   function showEnded() {
     ended = true;
     for (const timer of timers) clearInterval(timer);
     timers = [];
     document.getElementById('desk').hidden = true;
+    document.getElementById('controls').hidden = true;
     document.getElementById('ended').hidden = false;
+    document.getElementById('playAgain').focus();
   }
+  document.getElementById('playAgain').addEventListener('click', () => window.location.reload());
 
   // Something the game cannot go on without failed: the message goes to the console first, then
   // into a box over the windows; once the player has read it the game ends.
@@ -232,13 +297,25 @@
     // Only the background starts the game; the labels and pictures take the double-click and do
     // nothing with it. The bubble's lines take no mouse input, so a line counts as background,
     // even where it runs over "Help Me!".
-    client.addEventListener('dblclick', (event) => {
-      if (event.button !== 0) return;
+    const onBackground = (event) => {
       const place = client.getBoundingClientRect();
       const x = Math.floor(event.clientX - place.left) - BUBBLE_LEFT;
       const y = Math.floor(event.clientY - place.top) - BUBBLE_TOP;
       const line = x >= 0 && y >= 0 && x < BUBBLE_WIDTH && y < BUBBLE_HEIGHT && onLine[y * BUBBLE_WIDTH + x];
-      if (event.target === client || line) startGame();
+      return event.target === client || line;
+    };
+    client.addEventListener('dblclick', (event) => {
+      if (event.button === 0 && onBackground(event)) startGame();
+    });
+    // On a touch screen two quick taps close together on the background are the double-click.
+    let lastTap = null;
+    client.addEventListener('pointerup', (event) => {
+      if (event.pointerType !== 'touch') return;
+      const tap = { time: event.timeStamp, x: event.clientX, y: event.clientY, background: onBackground(event) };
+      const twice = lastTap && tap.time - lastTap.time < DOUBLE_TAP_MS &&
+                    Math.hypot(tap.x - lastTap.x, tap.y - lastTap.y) < DOUBLE_TAP_PX;
+      lastTap = twice ? null : tap;
+      if (twice && tap.background) startGame();
     });
     // Before the game has started this is the only window, so closing it ends the game.
     frmStart.querySelector('.close').addEventListener('click', () => {
@@ -270,11 +347,81 @@
     // it), so the game hears of it once that work is done.
     picMain.addEventListener('blur', () => queueMicrotask(() => play('qm_focus_lost')));
     frmMain.querySelector('.close').addEventListener('click', () => play('qm_end_now'));
-    view = new ImageData(AREA_WIDTH, AREA_HEIGHT);
-    const face = getComputedStyle(picMain).backgroundColor.match(/\d+/g).map(Number);
-    for (let p = 0; p < view.data.length; p += 4) view.data.set([face[0], face[1], face[2], 255], p);
+    view = new ImageData(FRAME_WIDTH, FRAME_HEIGHT);
+    const face = getComputedStyle(picMain).backgroundColor.match(/\d+/g).slice(0, 3).map(Number);
+    const paint = (x, y, rgb) => view.data.set([...rgb, 255], (y * FRAME_WIDTH + x) * 4);
+    for (let y = 0; y < FRAME_HEIGHT; ++y) {
+      for (let x = 0; x < FRAME_WIDTH; ++x) {
+        const ring = Math.min(x, y, FRAME_WIDTH - 1 - x, FRAME_HEIGHT - 1 - y);
+        if (ring >= BORDER) {
+          paint(x, y, face);
+        } else {
+          const [topLeft, bottomRight] = BORDER_RINGS[ring];
+          const bottomOrRight = x === FRAME_WIDTH - 1 - ring || y === FRAME_HEIGHT - 1 - ring;
+          paint(x, y, (bottomOrRight ? bottomRight : topLeft) || face);
+        }
+      }
+    }
     shown.set(picMain, view);
     present(picMain, view);
+  }
+
+  // ---- on a touch screen ------------------------------------------------------------------------
+
+  // With no keyboard, buttons below the panels stand for the game's keys: the four arrows, Space
+  // (Talk) and Escape (Quit). A finger down on one is the key's press, the finger lifted (or
+  // taken off elsewhere, or the touch cancelled) its release; a held button sends nothing more,
+  // as a held key's repeats are no presses. They act as the keys act on the map view, wherever
+  // the focus is, and they take no focus, so pressing one never counts as the view losing it.
+  // A screen that does not say it has touch shows them at its first touch.
+  let touchSeen = false;
+  const hasTouch = () => touchSeen || navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches;
+  document.addEventListener('pointerdown', (event) => {
+    if (event.pointerType !== 'touch' || touchSeen) return;
+    touchSeen = true;
+    if (started && !ended) document.getElementById('controls').hidden = false;
+  }, { capture: true, passive: true });
+
+  // A phone's screen is narrower than the main window: the page is then laid out as wide as the
+  // window needs and shown whole, at a whole number of device pixels to one where that is not
+  // too small, so the pictures stay sharp.
+  const WIDEST_PANEL = 575;  // the main window and a margin, in CSS pixels
+  function fitNarrowScreen() {
+    if (!hasTouch() || screen.width >= WIDEST_PANEL) return;
+    const device = screen.width * (window.devicePixelRatio || 1);
+    const whole = Math.floor(device / WIDEST_PANEL);
+    const width = whole >= 2 ? device / whole : WIDEST_PANEL;
+    document.querySelector('meta[name="viewport"]').content = `width=${width}`;
+  }
+  fitNarrowScreen();
+
+  function buildControls() {
+    for (const button of document.querySelectorAll('#controls button')) {
+      const code = Number(button.dataset.key);
+      let finger = null;
+      button.addEventListener('pointerdown', (event) => {
+        event.preventDefault();
+        if (finger !== null || ended) return;
+        finger = event.pointerId;
+        button.setPointerCapture(finger);
+        button.classList.add('held');
+        play('qm_key_down', code);
+      });
+      const lift = (event) => {
+        if (event.pointerId !== finger) return;
+        finger = null;
+        button.classList.remove('held');
+        play('qm_key_up', code);
+      };
+      for (const kind of ['pointerup', 'pointercancel', 'lostpointercapture']) button.addEventListener(kind, lift);
+      // Pressed without a pointer (by assistive technology): a press and its release.
+      button.addEventListener('click', (event) => {
+        if (event.detail !== 0 || finger !== null) return;
+        play('qm_key_down', code);
+        if (code !== KEY_ESCAPE) play('qm_key_up', code);
+      });
+      button.addEventListener('contextmenu', (event) => event.preventDefault());
+    }
   }
 
   // ---- what the game asks of the page ----------------------------------------------------------
@@ -288,7 +435,8 @@
       for (let j = 0; j < VIEW_COLUMNS; ++j) {
         const pic = pictures[tiles[i * VIEW_COLUMNS + j]];
         for (let y = 0; y < PICTURE; ++y) {
-          d.set(pic.subarray(y * rowBytes, (y + 1) * rowBytes), ((PICTURE * i + y) * AREA_WIDTH + PICTURE * j) * 4);
+          const at = ((BORDER + PICTURE * i + y) * FRAME_WIDTH + BORDER + PICTURE * j) * 4;
+          d.set(pic.subarray(y * rowBytes, (y + 1) * rowBytes), at);
         }
       }
     }
@@ -300,7 +448,7 @@
       for (let x = 0; x < PICTURE; ++x) {
         const tx = knightX + x;
         if (tx < 0 || tx >= AREA_WIDTH) continue;
-        const o = (ty * AREA_WIDTH + tx) * 4;
+        const o = ((BORDER + ty) * FRAME_WIDTH + BORDER + tx) * 4;
         const p = (y * PICTURE + x) * 4;
         for (let c = 0; c < 3; ++c) d[o + c] = (d[o + c] & m[p + c]) | s[p + c];
       }
@@ -325,10 +473,7 @@
       const startX = event.clientX - panel.offsetLeft;
       const startY = event.clientY - panel.offsetTop;
       caption.setPointerCapture(event.pointerId);
-      const move = (e) => {
-        panel.style.left = `${Math.max(0, e.clientX - startX)}px`;
-        panel.style.top = `${Math.max(0, e.clientY - startY)}px`;
-      };
+      const move = (e) => placePanel(panel, Math.max(0, e.clientX - startX), Math.max(0, e.clientY - startY));
       const stop = () => {
         caption.removeEventListener('pointermove', move);
         caption.removeEventListener('pointerup', stop);
@@ -402,6 +547,7 @@
     }
     if (ended) return;
     Inv.forEach((label, k) => { label.textContent = game.UTF8ToString(game._qm_inventory_caption(k)); });
+    document.getElementById('controls').hidden = !hasTouch();
     frmMain.style.zIndex = String(++topZ);
     openCentred(frmMain);
     picMain.focus();
@@ -448,11 +594,22 @@
     pictures = loaded;
     buildTitle();
     buildMain();
+    buildControls();
     frmStart.style.zIndex = String(++topZ);
     openCentred(frmStart);
     // The title is painted straight after this frame; a test reads the time from here.
     requestAnimationFrame(() => performance.mark('quillmoor:title'));
+    keepForOffline();
   }, (error) => fatalError(error.message));
+
+  // Once the title is up, the service worker keeps the whole folder, so the next visit loads and
+  // plays without a network. A page opened from the disk has none, and plays as it is.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator) || window.location.protocol === 'file:') return;
+    navigator.serviceWorker.register('service-worker.js').catch((error) => {
+      console.warn(`Quillmoor will not play offline: ${error.message}`);
+    });
+  }
 
   // For a test or a curious player: where the knight is and the room as it stands.
   window.quillmoor = {

@@ -70,9 +70,12 @@ std::string stateText;
 extern "C" {
 
 // The main window is on the page: read Room1.dat from `folder` (in the module's file system) and
-// give the game its start values. Returns 0 after a fatal error.
+// give the game its start values. Returns 0 after a fatal error. The player knows the rooms as the
+// files beside index.html on the web server, not by the folder they are copied into here.
 EMSCRIPTEN_KEEPALIVE int qm_start(const char* folder) {
-    return game.Start(folder) ? 1 : 0;
+    const quillmoor::WorldWords words{true, "put it beside index.html on the web server",
+                                      "reload the page"};
+    return game.Start(folder, words) ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE void qm_key_down(int code) {
     game.KeyDown(code);

@@ -306,6 +306,25 @@ TEST(LoadWorld, MissingFileGivesTheSystemsReason) {
     EXPECT_EQ(world, MarkedGrid());
 }
 
+// A host that keeps the rooms elsewhere names them and the way out in its own words.
+TEST(LoadWorld, AHostsOwnWordsNameTheFileAndTheWayOut) {
+    TempDir dir;
+    const WorldWords web{true, "put it beside index.html on the web server", "reload the page"};
+    WorldGrid world = MarkedGrid();
+    const auto missing = LoadWorld(dir.File("Room1.dat"), world, web);
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(*missing, std::string("The world file Room1.dat cannot be opened (") +
+                            std::strerror(ENOENT) +
+                            "); put it beside index.html on the web server and reload the page.");
+    const auto binary = LoadWorld(dir.Write("Room2.dat", std::string("2.2\0.2\n", 6)), world, web);
+    ASSERT_TRUE(binary.has_value());
+    EXPECT_EQ(binary->find(dir.path()), std::string::npos) << *binary;
+    EXPECT_NE(binary->find("The world file Room2.dat is not plain text"), std::string::npos)
+        << *binary;
+    EXPECT_NE(binary->find("reload the page."), std::string::npos) << *binary;
+    EXPECT_EQ(world, MarkedGrid());
+}
+
 TEST(LoadWorld, FolderInPlaceOfTheFileFailsCleanly) {
     TempDir dir;
     WorldGrid world = MarkedGrid();

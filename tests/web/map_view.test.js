@@ -9,21 +9,8 @@ const s = require('./support');
 
 const shared = s.withBrowser();
 
-// The knight facing down at column 10, row 9 of the first room, seen from column 3, row 7: his
-// front view through its mask at pixel (224, 64), the 5-pixel strips right and below untouched.
-function firstFrame(background) {
-  return s.composeByHand({
-    world: s.readRoom('Room1.dat'), scrollX: 2, scrollY: 6, knightX: 224, knightY: 64,
-    sprite: 40, mask: 56, background,
-  });
-}
-
-async function background(page) {
-  return page.$eval('#picMain', (c) => getComputedStyle(c).backgroundColor.match(/\d+/g).slice(0, 3).map(Number));
-}
-
 test('the first frame is the room and the knight composed by copy, AND and OR exactly', async () => {
-  const page = await s.openPage(shared.chromium.browser, shared.server.url);
+  const page = await s.openPage(shared.browser.browser, shared.server.url);
   await s.waitForTitle(page);
   // The map view as the first movement tick leaves it, read before anything else can run.
   await page.evaluate(() => {
@@ -32,38 +19,31 @@ test('the first frame is the room and the knight composed by copy, AND and OR ex
         if (e.detail !== 'movement') return;
         document.removeEventListener('quillmoor:tick', first);
         const c = document.getElementById('picMain');
-        resolve({ width: c.width, height: c.height, data: Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data) });
+        resolve({ width: 549, height: 261, data: Array.from(c.getContext('2d').getImageData(2, 2, 549, 261).data) });
       });
     });
   });
-  const blank = await s.canvasPixels(page, '#picMain');
+  const blank = await s.viewArea(page);
   await s.doubleClickTitle(page, 10, 100);
   const { width, height, data } = await page.evaluate(() => window.__firstFrame);
   const shown = { width, height, rgb: Buffer.alloc(width * height * 3) };
   for (let p = 0; p < width * height; ++p) shown.rgb.set(data.slice(p * 4, p * 4 + 3), p * 3);
-  const face = await background(page);
+  const face = await s.viewBackground(page);
   // Until that tick the view shows only its background colour.
   assert.equal(s.firstDifference(blank, s.composeByHand({ world: null, background: face })), null, 'before the first tick');
-  assert.equal(s.firstDifference(shown, firstFrame(face)), null);
+  assert.equal(s.firstDifference(shown, s.firstFrame(face)), null);
   await page.close();
 });
 
-// What the screen shows of a canvas's drawing area, as RGBA rows of device pixels.
+// What the screen shows of a canvas, or of the map view's drawing area inside its border, as RGBA
+// rows of device pixels.
 async function screenPixels(page, selector) {
-  const area = await page.$eval(selector, (c) => {
+  const inset = selector === '#picMain' ? 2 : 0;
+  const area = await page.$eval(selector, (c, inset) => {
     const r = c.getBoundingClientRect();
-    return { x: r.left + c.clientLeft, y: r.top + c.clientTop, width: c.clientWidth, height: c.clientHeight };
-  });
-  const shot = await page.screenshot({ clip: area, type: 'png' });
-  return page.evaluate(async (bytes) => {
-    const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: 'image/png' }),
-      { colorSpaceConversion: 'none' });
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const context = canvas.getContext('2d');
-    context.drawImage(bitmap, 0, 0);
-    return { width: bitmap.width, height: bitmap.height,
-      data: Array.from(context.getImageData(0, 0, bitmap.width, bitmap.height).data) };
-  }, [...shot]);
+    return { x: r.left + inset, y: r.top + inset, width: r.width - 2 * inset, height: r.height - 2 * inset };
+  }, inset);
+  return s.screenArea(page, area);
 }
 
 // Each pixel of `picture` must show as a square of scale x scale screen pixels of its colour.
@@ -84,13 +64,13 @@ function assertSharp(screen, picture, scale, what) {
 
 for (const scale of [1, 2, 3]) {
   test(`the princess and the map view are sharp at ${scale} screen pixels to one`, async () => {
-    const page = await s.openPage(shared.chromium.browser, shared.server.url, scale);
+    const page = await s.openPage(shared.browser.browser, shared.server.url, scale);
     await s.waitForTitle(page);
     assertSharp(await screenPixels(page, '#frmStart [data-name="Image2"]'), s.tilePicture(30), scale, 'the princess');
     await s.doubleClickTitle(page, 10, 100);
     await s.nextFrame(page);
-    assertSharp(await screenPixels(page, '#picMain'), firstFrame(await background(page)), scale, 'the map view');
-    assert.deepEqual(await page.$eval('#picMain', (c) => [c.width, c.height]), [549 * scale, 261 * scale],
+    assertSharp(await screenPixels(page, '#picMain'), s.firstFrame(await s.viewBackground(page)), scale, 'the map view');
+    assert.deepEqual(await page.$eval('#picMain', (c) => [c.width, c.height]), [553 * scale, 265 * scale],
       'the view\'s canvas is sized in device pixels');
     await page.close();
   });
@@ -98,7 +78,7 @@ for (const scale of [1, 2, 3]) {
 
 // A zoom, as the browser makes it: the viewport shrinks in CSS pixels as the scale grows.
 test('a zoom shows the pictures and the view sharp at the new scale', async () => {
-  const page = await s.openPage(shared.chromium.browser, shared.server.url, 1);
+  const page = await s.openPage(shared.browser.browser, shared.server.url, 1);
   await s.waitForTitle(page);
   await page.setViewport({ width: 1000, height: 760, deviceScaleFactor: 2 });
   await s.waitFor(page, () => document.querySelector('#frmStart [data-name="Image2"]').width === 64, null, 'the princess anew');
@@ -106,7 +86,7 @@ test('a zoom shows the pictures and the view sharp at the new scale', async () =
   await s.doubleClickTitle(page, 10, 100);
   await s.nextFrame(page);
   await page.setViewport({ width: 980, height: 750, deviceScaleFactor: 3 });
-  await s.waitFor(page, () => document.getElementById('picMain').width === 549 * 3, null, 'the view anew');
-  assertSharp(await screenPixels(page, '#picMain'), firstFrame(await background(page)), 3, 'the map view');
+  await s.waitFor(page, () => document.getElementById('picMain').width === 553 * 3, null, 'the view anew');
+  assertSharp(await screenPixels(page, '#picMain'), s.firstFrame(await s.viewBackground(page)), 3, 'the map view');
   await page.close();
 });

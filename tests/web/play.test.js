@@ -12,43 +12,47 @@ const shared = s.withBrowser();
 const inventory = (page, k) => page.$eval(`[data-name="Inv(${k})"]`, (e) => e.textContent);
 const fightWindows = (page) => page.$$eval('#FrmMonster', (all) => all.length);
 
-test('the winning game, through the windows to the princess', async () => {
-  const page = await s.startedPage(shared);
-  const player = await s.playToTheMonsterKnightsDefeat(page);
-  assert.equal(await player.fightText('YouHP'), ' 76');
-  assert.equal(await player.fightText('YouWin'), 'YOU WIN');
+// With keys and clicks, and on a phone by touch alone.
+const players = [['with keys and clicks', {}], ['by touch alone on a phone', { touch: true }]];
+for (const [how, options] of players) {
+  test(`the winning game, through the windows to the princess, ${how}`, async () => {
+    const page = await s.startedPage(shared, 1, options);
+    const player = await s.playToTheMonsterKnightsDefeat(page, options);
+    assert.equal(await player.fightText('YouHP'), ' 76');
+    assert.equal(await player.fightText('YouWin'), 'YOU WIN');
 
-  await player.waitForFigure(s.TILE.Mystic);
-  await player.clickView();
-  await player.talkTo(s.TILE.Mystic, 'Mystic : Hey, your the knight!  You will need this to rescue the princess...It\'s a spell that, when used, will shoot rockets at your enemy.  But it can only be used once.');
-  assert.equal(await inventory(page, 1), 'Magic Rocket Spell');
+    await player.waitForFigure(s.TILE.Mystic);
+    await player.clickView();
+    await player.talkTo(s.TILE.Mystic, 'Mystic : Hey, your the knight!  You will need this to rescue the princess...It\'s a spell that, when used, will shoot rockets at your enemy.  But it can only be used once.');
+    assert.equal(await inventory(page, 1), 'Magic Rocket Spell');
 
-  await player.walkTo(5, 4);  // the serpent rises
-  await s.waitFor(page, () => !document.querySelector('#FrmMonster [data-name="Spell"]').hidden, null, 'the spell button');
-  assert.equal(await fightWindows(page), 1, 'the same fight window serves the second fight');
-  assert.equal(await player.fightText('YouWin'), 'YOU WIN', 'the first fight\'s result stays over the numbers');
-  assert.equal(await page.$eval('#FrmMonster .caption .title', (e) => e.textContent), 'Fight');
-  const places = await s.layout(page, 'FrmMonster');
-  const expected = {
-    client: [0, 0, 153, 119], MonsterHP: [8, 0, 41, 17], YouHP: [104, 0, 41, 17], YouWin: [0, 0, 153, 17],
-    Picture1: [8, 16, 36, 36], Picture2: [112, 16, 36, 36], Command1: [0, 56, 153, 25], Spell: [0, 88, 153, 25],
-  };
-  for (const [name, place] of Object.entries(expected)) assert.deepEqual(places[name], place, name);
-  const knight = await s.canvasPixels(page, '#FrmMonster [data-name="Picture2"] canvas');
-  assert.equal(s.firstDifference(knight, s.tilePicture(37)), null, 'the knight\'s portrait');
-  await player.click('Spell');
-  for (let i = 0; i < 4; ++i) await player.click('Command1');
-  assert.equal(await player.fightText('YouHP'), ' 16');
-  assert.equal(await inventory(page, 1), '', 'the spell is used up');
-  assert.equal(await player.fightText('Spell'), null);
+    await player.walkTo(5, 4);  // the serpent rises
+    await s.waitFor(page, () => !document.querySelector('#FrmMonster [data-name="Spell"]').hidden, null, 'the spell button');
+    assert.equal(await fightWindows(page), 1, 'the same fight window serves the second fight');
+    assert.equal(await player.fightText('YouWin'), 'YOU WIN', 'the first fight\'s result stays over the numbers');
+    assert.equal(await page.$eval('#FrmMonster .caption .title', (e) => e.textContent), 'Fight');
+    const places = await s.layout(page, 'FrmMonster');
+    const expected = {
+      client: [0, 0, 153, 119], MonsterHP: [8, 0, 41, 17], YouHP: [104, 0, 41, 17], YouWin: [0, 0, 153, 17],
+      Picture1: [8, 16, 36, 36], Picture2: [112, 16, 36, 36], Command1: [0, 56, 153, 25], Spell: [0, 88, 153, 25],
+    };
+    for (const [name, place] of Object.entries(expected)) assert.deepEqual(places[name], place, name);
+    const knight = await s.canvasPixels(page, '#FrmMonster [data-name="Picture2"] canvas', [32, 32]);
+    assert.equal(s.firstDifference(knight, s.tilePicture(37)), null, 'the knight\'s portrait');
+    await player.click('Spell');
+    for (let i = 0; i < 4; ++i) await player.click('Command1');
+    assert.equal(await player.fightText('YouHP'), ' 16');
+    assert.equal(await inventory(page, 1), '', 'the spell is used up');
+    assert.equal(await player.fightText('Spell'), null);
 
-  await player.waitForFigure(s.TILE.Princess);
-  await player.clickView();
-  await player.talkTo(s.TILE.Princess, 'Princess : Thank you brave soldier for saving my life, you shall be made a General for you service to the kingdom.');
-  assert.ok(await page.$eval('#frmMain', (e) => !e.hidden), 'the game goes on after the rescue');
-  assert.deepEqual(page.consoleErrors, []);
-  await page.close();
-});
+    await player.waitForFigure(s.TILE.Princess);
+    await player.clickView();
+    await player.talkTo(s.TILE.Princess, 'Princess : Thank you brave soldier for saving my life, you shall be made a General for you service to the kingdom.');
+    assert.ok(await page.$eval('#frmMain', (e) => !e.hidden), 'the game goes on after the rescue');
+    assert.deepEqual(page.consoleErrors, []);
+    await page.close();
+  });
+}
 
 test('a fight lost to the serpent ends the game; a closed fight window comes back as new', async () => {
   const page = await s.startedPage(shared);
@@ -80,7 +84,7 @@ test('a fight lost to the serpent ends the game; a closed fight window comes bac
   for (let i = 0; i < 7; ++i) await player.click('Command1');
   assert.equal(await player.fightText('YouWin'), 'YOU LOSE');
   await s.waitFor(page, () => !document.getElementById('ended').hidden, null, 'the end of the game');
-  assert.equal(await page.$eval('#ended', (e) => e.textContent), 'The game has ended.');
+  assert.equal(await page.$eval('#endedText', (e) => e.textContent), 'The game has ended.');
   assert.ok(await page.$eval('#desk', (e) => e.hidden), 'the windows are gone');
   assert.deepEqual(page.consoleErrors, []);
   await page.close();

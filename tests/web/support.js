@@ -4,6 +4,7 @@
 'use strict';
 
 const fs = require('node:fs');
+const zlib = require('node:zlib');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
@@ -13,7 +14,13 @@ const puppeteer = require('puppeteer-core');
 const ROOT = path.resolve(__dirname, '..', '..');
 const SITE = process.env.QUILLMOOR_WEB_SITE || path.join(ROOT, 'build-web', 'www');
 const ASSETS = path.join(ROOT, 'assets');
-const CHROMIUM = process.env.QUILLMOOR_CHROMIUM || '/usr/bin/chromium';
+// The browser the tests drive: Debian's Chromium over the DevTools protocol, or Debian's Firefox
+// ESR over WebDriver BiDi.
+const BROWSER = process.env.QUILLMOOR_BROWSER || 'chromium';
+const EXECUTABLES = {
+  chromium: process.env.QUILLMOOR_CHROMIUM || '/usr/bin/chromium',
+  firefox: process.env.QUILLMOOR_FIREFOX || '/usr/bin/firefox-esr',
+};
 
 // Far longer than any one step of the game needs, even on a busy machine.
 const PATIENCE_MS = 15000;
@@ -25,11 +32,16 @@ const TYPES = {
   '.wasm': 'application/wasm',
   '.bmp': 'image/bmp',
   '.dat': 'text/plain; charset=utf-8',
+  '.png': 'image/png',
+  '.woff2': 'font/woff2',
+  '.webmanifest': 'application/manifest+json',
+  '.txt': 'text/plain; charset=utf-8',
 };
 
-// Serves the built page. `overrides` maps a path such as '/Room1.dat' to the bytes to send
-// instead, or to null for a file the server does not have.
-async function serve(overrides = {}) {
+// Serves the built page, on `port` or any free one. `overrides` maps a path such as '/Room1.dat'
+// to the bytes to send instead, or to null for a file the server does not have; it is read at
+// each request, so a test may change it while the server runs.
+async function serve(overrides = {}, port = 0) {
   const server = http.createServer((request, response) => {
     const url = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const name = url === '/' ? '/index.html' : url;
@@ -48,20 +60,37 @@ async function serve(overrides = {}) {
     response.writeHead(200, { 'Content-Type': TYPES[path.extname(name)] || 'application/octet-stream' });
     response.end(body);
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
+  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    port: server.address().port,
+    close: () => new Promise((r) => {
+      server.close(r);
+      server.closeAllConnections();
+    }),
+  };
 }
 
-// Debian's Chromium, headless, with a fresh empty profile that is removed afterwards.
+// The browser, headless, with a fresh empty profile that is removed afterwards.
 async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmoor-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--mute-audio', `--user-data-dir=${profile}`];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: CHROMIUM, ignoreDefaultArgs: true, args, pipe: true, defaultViewport: null,
-  });
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `quillmoor-${BROWSER}-`));
+  let browser;
+  if (BROWSER === 'firefox') {
+    browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: EXECUTABLES.firefox, headless: true, userDataDir: profile,
+      defaultViewport: null,
+      // Pictures as they are, with no colour management, as in Chromium.
+      extraPrefsFirefox: { 'gfx.color_management.mode': 0, 'dom.serviceWorkers.testing.enabled': true },
+    });
+  } else {
+    const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--mute-audio', `--user-data-dir=${profile}`];
+    if (process.getuid?.() === 0) args.push('--no-sandbox');
+    browser = await puppeteer.launch({
+      executablePath: EXECUTABLES.chromium, ignoreDefaultArgs: true, args, pipe: true, defaultViewport: null,
+    });
+  }
   return {
     browser,
     close: async () => {
@@ -71,24 +100,28 @@ async function launch() {
   };
 }
 
-// The served page and one Chromium for the tests of a file, started before them and stopped after.
+// The served page and one browser for the tests of a file, started before them and stopped after.
 function withBrowser(overrides = {}) {
   const shared = {};
   before(async () => {
     shared.server = await serve(overrides);
-    shared.chromium = await launch();
+    shared.browser = await launch();
   });
   after(async () => {
-    await shared.chromium?.close();
+    await shared.browser?.close();
     await shared.server?.close();
   });
   return shared;
 }
 
-// A page at `scale` device pixels per CSS pixel, with the console's errors collected.
-async function openPage(browser, url, scale = 1) {
+// A phone held upright: a touch screen and no keyboard or mouse.
+const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+
+// A page at `scale` device pixels per CSS pixel (or on `viewport`), with the console's errors
+// collected.
+async function openPage(browser, url, scale = 1, viewport = null) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1024, height: 768, deviceScaleFactor: scale });
+  await page.setViewport(viewport || { width: 1024, height: 768, deviceScaleFactor: scale });
   page.consoleErrors = [];
   page.on('console', (m) => { if (m.type() === 'error') page.consoleErrors.push(m.text()); });
   page.on('pageerror', (e) => page.consoleErrors.push(String(e)));
@@ -170,15 +203,91 @@ function composeByHand({ world, scrollX, scrollY, knightX, knightY, sprite, mask
   return { width: W, height: H, rgb: out };
 }
 
-// The pixels of a canvas on the page, as RGB.
-async function canvasPixels(page, selector) {
-  const { width, height, data } = await page.$eval(selector, (canvas) => {
-    const image = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
-    return { width: image.width, height: image.height, data: Array.from(image.data) };
+// The knight facing down at column 10, row 9 of the first room, seen from column 3, row 7: his
+// front view through its mask at pixel (224, 64), the 5-pixel strips right and below untouched.
+function firstFrame(background) {
+  return composeByHand({
+    world: readRoom('Room1.dat'), scrollX: 2, scrollY: 6, knightX: 224, knightY: 64,
+    sprite: 40, mask: 56, background,
   });
-  const rgb = Buffer.alloc(width * height * 3);
-  for (let p = 0; p < width * height; ++p) rgb.set(data.slice(p * 4, p * 4 + 3), p * 3);
-  return { width, height, rgb };
+}
+
+// The map view's background colour as the page sets it, [r, g, b].
+function viewBackground(page) {
+  return page.$eval('#picMain', (c) => getComputedStyle(c).backgroundColor.match(/\d+/g).slice(0, 3).map(Number));
+}
+
+// An 8-bit RGB or RGBA PNG (as browsers' screenshots are) as { width, height, data: RGBA bytes }.
+function decodePng(png) {
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const chunks = [];
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at);
+    const type = png.toString('latin1', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      channels = { 2: 3, 6: 4 }[body[9]];
+      if (body[8] !== 8 || !channels || body[12] !== 0) throw new Error('not an 8-bit RGB(A) PNG without interlace');
+    } else if (type === 'IDAT') {
+      chunks.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(chunks));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const from = y * (stride + 1) + 1;
+    const at = y * stride;
+    const up = (i) => (y > 0 ? rows[at - stride + i] : 0);
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? rows[at + i - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = a;
+      else if (filter === 2) predicted = up(i);
+      else if (filter === 3) predicted = (a + up(i)) >> 1;
+      else if (filter === 4) {
+        const b = up(i);
+        const c = i >= channels ? up(i - channels) : 0;
+        const pa = Math.abs(b - c);
+        const pb = Math.abs(a - c);
+        const pc = Math.abs(a + b - 2 * c);
+        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      rows[at + i] = (raw[from + i] + predicted) & 0xff;
+    }
+  }
+  const data = Buffer.alloc(width * height * 4, 255);
+  for (let p = 0; p < width * height; ++p) rows.copy(data, p * 4, p * channels, p * channels + Math.min(channels, 3));
+  return { width, height, data };
+}
+
+// What the screen shows of `clip` (CSS pixels of the viewport), as RGBA rows of device pixels.
+async function screenArea(page, clip) {
+  return decodePng(Buffer.from(await page.screenshot({ clip, type: 'png' })));
+}
+
+// The pixels of a canvas on the page, as RGB; with `size` ([width, height] of its picture), one
+// device pixel of each block the picture's pixels are shown as on a screen of several to one.
+async function canvasPixels(page, selector, size = null) {
+  const { width, height, data } = await page.$eval(selector, (canvas, size) => {
+    const image = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    const [w, h] = size || [image.width, image.height];
+    const out = [];
+    for (let y = 0; y < h; ++y) {
+      for (let x = 0; x < w; ++x) {
+        const p = (Math.floor((y * image.height) / h) * image.width + Math.floor((x * image.width) / w)) * 4;
+        out.push(image.data[p], image.data[p + 1], image.data[p + 2]);
+      }
+    }
+    return { width: w, height: h, data: out };
+  }, size);
+  return { width, height, rgb: Buffer.from(data) };
 }
 
 // The first pixel where two pictures differ, or null.
@@ -190,6 +299,14 @@ function firstDifference(a, b) {
     if (pa.some((v, c) => v !== pb[c])) return `pixel (${p % a.width}, ${Math.floor(p / a.width)}): ${pa} against ${pb}`;
   }
   return null;
+}
+
+// The map view's drawing area inside its border, as RGB (at one device pixel to one).
+async function viewArea(page) {
+  const all = await canvasPixels(page, '#picMain');
+  const rgb = Buffer.alloc(549 * 261 * 3);
+  for (let y = 0; y < 261; ++y) all.rgb.copy(rgb, y * 549 * 3, ((y + 2) * all.width + 2) * 3, ((y + 2) * all.width + 551) * 3);
+  return { width: 549, height: 261, rgb };
 }
 
 // Left, top, width and height of every named control of `panel`, relative to its client area.
@@ -210,7 +327,7 @@ function layout(page, panel) {
 // ---- finding the way --------------------------------------------------------------------------
 
 const KEY = { Left: 37, Up: 38, Right: 39, Down: 40 };
-const KEY_NAMES = { 37: 'ArrowLeft', 38: 'ArrowUp', 39: 'ArrowRight', 40: 'ArrowDown', 32: 'Space' };  // puppeteer's names
+const KEY_NAMES = { 37: 'ArrowLeft', 38: 'ArrowUp', 39: 'ArrowRight', 40: 'ArrowDown', 32: ' ' };  // puppeteer's names
 const WALKABLE = new Set([2, 3, 4, 5, 6, 7, 8, 9, 31, 41, 42, 43, 44, 45]);  // the key's squares too
 const TILE = { Door: 0, Mystic: 27, BridgeOperator: 28, MonsterKnight: 29, Princess: 30 };
 
@@ -278,24 +395,33 @@ async function waitFor(page, fn, arg, what) {
 
 // Plays through the page as a player: real key presses on the map view, held across the page's
 // real ticks, and real clicks. The map is read only to find the way.
+// The on-screen controls' buttons for the game's keys on a touch screen.
+const CONTROL = { 37: 'Left', 38: 'Up', 39: 'Right', 40: 'Down', 32: 'Talk', 27: 'Quit' };
+
+// Plays through the page as a player: real key presses on the map view, held across the page's
+// real ticks, and real clicks. With `touch` the player has no keyboard or mouse: a finger holds the
+// on-screen controls and taps the fight window's buttons. The map is read only to find the way.
 class Player {
-  constructor(page) { this.page = page; }
+  constructor(page, { touch = false } = {}) {
+    this.page = page;
+    this.touch = touch;
+  }
 
   state() { return this.page.evaluate(() => window.quillmoor.state()); }
   log() { return this.page.$eval('#txtMain', (t) => t.value); }
 
-  // Presses `key` on the map view and lifts it straight after the page has run `ticks` ticks of
-  // `kind` since the press arrived, and once the log ends with `line` when that is given.
+  // Presses `key` and lifts it straight after the page has run `ticks` ticks of `kind` since the
+  // press arrived, and once the log ends with `line` when that is given.
   async hold(key, { kind = 'movement', ticks = 1, line = null, logLongerThan = 0 } = {}) {
-    const focused = await this.page.evaluate(() => document.activeElement?.id);
-    if (focused !== 'picMain') throw new Error(`the map view does not have the focus (${focused} has)`);
-    await this.page.evaluate((kind, ticks, line, logLongerThan) => {
-      const picMain = document.getElementById('picMain');
+    if (!this.touch) {
+      const focused = await this.page.evaluate(() => document.activeElement?.id);
+      if (focused !== 'picMain') throw new Error(`the map view does not have the focus (${focused} has)`);
+    }
+    await this.page.evaluate((kind, ticks, line, logLongerThan, touch) => {
       const txtMain = document.getElementById('txtMain');
       window.__lifted = new Promise((resolve) => {
         let pressed = false;
-        let seen = 0;
-        picMain.addEventListener('keydown', () => { pressed = true; }, { once: true });
+        document.addEventListener(touch ? 'pointerdown' : 'keydown', () => { pressed = true; }, { once: true, capture: true });
         const onTick = (event) => {
           if (!pressed || event.detail !== kind) return;
           ++seen;
@@ -305,21 +431,32 @@ class Player {
             resolve();
           }
         };
+        let seen = 0;
         document.addEventListener('quillmoor:tick', onTick);
       });
-    }, kind, ticks, line, logLongerThan);
-    const name = KEY_NAMES[key];
-    await this.page.keyboard.down(name);
+    }, kind, ticks, line, logLongerThan, this.touch);
+    const lift = await this.press(key);
     let timer;
     const patience = new Promise((resolve, reject) => {
-      timer = setTimeout(() => reject(new Error(`held ${name} in vain`)), PATIENCE_MS);
+      timer = setTimeout(() => reject(new Error(`held ${KEY_NAMES[key]} in vain`)), PATIENCE_MS);
     });
     try {
       await Promise.race([this.page.evaluate(() => window.__lifted), patience]);
     } finally {
       clearTimeout(timer);
-      await this.page.keyboard.up(name);
+      await lift();
     }
+  }
+
+  // Puts the key down, by keyboard or by a finger on its on-screen button; returns its release.
+  async press(key) {
+    if (!this.touch) {
+      await this.page.keyboard.down(KEY_NAMES[key]);
+      return () => this.page.keyboard.up(KEY_NAMES[key]);
+    }
+    const box = await (await this.page.$(`#controls button[data-key="${key}"]`)).boundingBox();
+    const finger = await this.page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2);
+    return () => finger.end();
   }
 
   // Walks to (x, y) by straight runs; a run that went a square too far or too short, as a busy
@@ -366,15 +503,18 @@ class Player {
   }
 
   // A real click on the map view, well away from the fight window: the view takes the keys again.
+  // The on-screen controls need no focus.
   async clickView() {
+    if (this.touch) return;
     const box = await (await this.page.$('#picMain')).boundingBox();
     await this.page.mouse.click(box.x + 40, box.y + 40);
     await waitFor(this.page, () => document.activeElement?.id === 'picMain', null, 'the focus on the map view');
   }
 
-  // A real click on a control of the fight window.
+  // A real click, or a tap, on a control of the fight window.
   async click(name) {
-    await this.page.click(`#FrmMonster [data-name="${name}"]`);
+    if (this.touch) await (await this.page.$(`#FrmMonster [data-name="${name}"]`)).tap();
+    else await this.page.click(`#FrmMonster [data-name="${name}"]`);
   }
 
   fightText(name) {
@@ -384,8 +524,8 @@ class Player {
 
 // The way from the start to the monster knight's defeat, which the winning and the losing game
 // share: the bridge operator's lever, the key, the door, and four blows of the sword.
-async function playToTheMonsterKnightsDefeat(page) {
-  const player = new Player(page);
+async function playToTheMonsterKnightsDefeat(page, options = {}) {
+  const player = new Player(page, options);
   await player.talkTo(TILE.BridgeOperator, 'Bridge Operator : You want across the bridge? Okay, let me just pull this lever.');
   await player.walkTo(2, 4);  // the key
   await player.enterDoorUpwards();
@@ -395,10 +535,16 @@ async function playToTheMonsterKnightsDefeat(page) {
   return player;
 }
 
-// The title's double-click on its background, as the player makes it.
-async function doubleClickTitle(page, x, y) {
+// The title's double-click on its background, as the player makes it: with the mouse, or as two
+// quick taps of a finger.
+async function doubleClickTitle(page, x, y, { touch = false } = {}) {
   const client = await (await page.$('#frmStart .client')).boundingBox();
-  await page.mouse.click(client.x + x, client.y + y, { count: 2 });
+  if (!touch) {
+    await page.mouse.click(client.x + x, client.y + y, { count: 2 });
+    return;
+  }
+  await page.touchscreen.tap(client.x + x, client.y + y);
+  await page.touchscreen.tap(client.x + x, client.y + y);
 }
 
 async function waitForTitle(page) {
@@ -407,10 +553,10 @@ async function waitForTitle(page) {
 
 // A new page with the game started as the player starts it, by a double-click on the title's
 // background.
-async function startedPage({ server, chromium }, scale = 1) {
-  const page = await openPage(chromium.browser, server.url, scale);
+async function startedPage({ server, browser }, scale = 1, { touch = false } = {}) {
+  const page = await openPage(browser.browser, server.url, scale, touch ? PHONE : null);
   await waitForTitle(page);
-  await doubleClickTitle(page, 10, 100);
+  await doubleClickTitle(page, 10, 100, { touch });
   await waitFor(page, () => document.getElementById('frmStart').hidden, null, 'the title to go');
   return page;
 }
@@ -427,7 +573,7 @@ function nextFrame(page) {
 }
 
 module.exports = {
-  SITE, ASSETS, PATIENCE_MS, KEY, TILE, Player, serve, launch, withBrowser, openPage, startedPage, nextFrame, readBmp, tilePicture,
-  readRoom, composeByHand, canvasPixels, layout, firstDifference, waitFor, doubleClickTitle, waitForTitle,
+  BROWSER, CONTROL, PHONE, ROOT, SITE, ASSETS, PATIENCE_MS, KEY, TILE, Player, serve, launch, withBrowser, openPage, startedPage, nextFrame, readBmp, tilePicture,
+  readRoom, composeByHand, firstFrame, viewBackground, decodePng, screenArea, canvasPixels, viewArea, layout, firstDifference, waitFor, doubleClickTitle, waitForTitle,
   playToTheMonsterKnightsDefeat,
 };

@@ -34,7 +34,7 @@ describe('the title window', () => {
     let page;
     for (let load = 0; load < 3 && !(times.length && Math.min(...times) < 1000); ++load) {
       await page?.close();
-      page = await s.openPage(shared.chromium.browser, shared.server.url);
+      page = await s.openPage(shared.browser.browser, shared.server.url);
       times.push(await titlePainted(page));
     }
     console.log(`title painted ${times.map((t) => t.toFixed(0)).join(', ')} ms after navigation`);
@@ -80,7 +80,7 @@ describe('the title window', () => {
   });
 
   test('starts the game on a double-click on its background or a bubble line, on nothing else', async () => {
-    const page = await s.openPage(shared.chromium.browser, shared.server.url);
+    const page = await s.openPage(shared.browser.browser, shared.server.url);
     await s.waitForTitle(page);
     const nothing = [
       ['the title', 200, 40], ['the credit line', 300, 190], ['the knight', 60, 160],
@@ -101,6 +101,43 @@ describe('the title window', () => {
   });
 });
 
+// The desktop's faces where the system has them, else their metric twins, else the twins the page
+// ships: all three give every text the same width, so each fits its label as on the desktop.
+test('writes in the desktop\'s faces or their metric twins, which it also ships', async () => {
+  const page = await s.openPage(shared.browser.browser, shared.server.url);
+  await s.waitForTitle(page);
+  const found = await page.evaluate(async () => {
+    const family = (selector) => getComputedStyle(document.querySelector(selector)).fontFamily;
+    const shipped = [];
+    for (const font of ['400 11px "Quillmoor Sans"', '700 11px "Quillmoor Sans"', '700 64px "Quillmoor Serif"']) {
+      shipped.push((await document.fonts.load(font, 'Help Me!')).length);
+    }
+    const context = document.createElement('canvas').getContext('2d');
+    const width = (font, text) => {
+      context.font = font;
+      return context.measureText(text).width;
+    };
+    const texts = [['400 11px', 'Sans', 'Use Steel Sword'], ['700 11px', 'Sans', 'New Years 2001'],
+      ['700 64px', 'Serif', 'Quillmoor']];
+    const label = document.querySelector('[data-name="Label4"]');
+    const range = document.createRange();
+    range.selectNodeContents(label);
+    return {
+      sans: family('body'), serif: family('[data-name="Label1"]'), shipped,
+      twins: texts.map(([font, kind, text]) => [width(`${font} "Liberation ${kind}"`, text), width(`${font} "Quillmoor ${kind}"`, text)]),
+      helpMe: range.getBoundingClientRect().width, helpMeTwin: width('700 11px "Liberation Sans"', 'Help Me!'),
+      face: getComputedStyle(document.querySelector('#frmStart .client')).backgroundColor,
+    };
+  });
+  assert.equal(found.sans, '"MS Sans Serif", Arial, "Liberation Sans", "Quillmoor Sans", sans-serif');
+  assert.equal(found.serif, '"Times New Roman", "Liberation Serif", "Quillmoor Serif", serif');
+  assert.deepEqual(found.shipped, [1, 1, 1], 'the shipped faces load');
+  for (const [twin, shipped] of found.twins) assert.ok(Math.abs(twin - shipped) < 0.01, `${shipped} against ${twin}`);
+  assert.ok(Math.abs(found.helpMe - found.helpMeTwin) < 0.01 && found.helpMe <= 57, `"Help Me!" is ${found.helpMe} px wide`);
+  assert.equal(found.face, 'rgb(239, 239, 239)', 'the desktop\'s grey');
+  await page.close();
+});
+
 describe('the main window', () => {
   test('opens with its controls in place, the opening text, the sword and the focus on the map view', async () => {
     const page = await s.startedPage(shared);
@@ -114,9 +151,9 @@ describe('the main window', () => {
     };
     for (let k = 0; k < 12; ++k) expected[`Inv(${k})`] = [8, 16 + 16 * k, 105, 17];
     for (const [name, place] of Object.entries(expected)) assert.deepEqual(places[name], place, name);
-    // The drawing area inside the view's two-pixel border.
+    // The view's canvas holds its two-pixel border and the drawing area inside, pixel for pixel.
     assert.deepEqual(await page.$eval('#picMain', (c) => [c.width, c.height, c.clientWidth, c.clientHeight]),
-      [549, 261, 549, 261]);
+      [553, 265, 553, 265]);
 
     const log = await page.$eval('#txtMain', (t) => ({ value: t.value, wrap: getComputedStyle(t).whiteSpace,
       scroll: getComputedStyle(t).overflowY, readOnly: t.readOnly }));
@@ -179,7 +216,7 @@ describe('the main window', () => {
   ];
   for (const [how, act, start = true] of ends) {
     test(`ends at once on ${how}`, async () => {
-      const page = await s.openPage(shared.chromium.browser, shared.server.url);
+      const page = await s.openPage(shared.browser.browser, shared.server.url);
       await s.waitForTitle(page);
       if (start) {
         await s.doubleClickTitle(page, 10, 100);
@@ -187,7 +224,7 @@ describe('the main window', () => {
       }
       await act(page);
       assert.ok(await visible(page, 'ended'));
-      assert.equal(await text(page, '#ended'), 'The game has ended.');
+      assert.equal(await text(page, '#endedText'), 'The game has ended.');
       assert.ok(!(await visible(page, 'desk')), 'the windows are gone');
       const ticks = await page.evaluate(() => new Promise((resolve) => {
         let seen = 0;
@@ -196,6 +233,13 @@ describe('the main window', () => {
       }));
       assert.equal(ticks, 0, 'no tick runs after the end');
       assert.deepEqual(page.consoleErrors, []);
+      // Play again: the page comes anew with its title, and a double-click starts a new game.
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'playAgain');
+      await Promise.all([page.waitForNavigation(), page.click('#playAgain')]);
+      await s.waitForTitle(page);
+      assert.ok(!(await visible(page, 'ended')));
+      await s.doubleClickTitle(page, 10, 100);
+      await s.waitFor(page, () => window.quillmoor.state()?.PlayerX === 10, null, 'a new game');
       await page.close();
     });
   }
