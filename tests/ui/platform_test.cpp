@@ -175,7 +175,13 @@ class FalseDisplay {
                 const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd < 0) continue;
                 accepted_.push_back(fd);
-                if (!reply_.empty()) (void)!::write(fd, reply_.data(), reply_.size());
+                if (reply_.empty()) continue;
+                // Like a real server it answers once the client has spoken: bytes that come before
+                // its own request are read by xcb as events, and the reply never as a reply.
+                pollfd spoken{fd, POLLIN, 0};
+                char request[4096];
+                if (::poll(&spoken, 1, 10000) > 0) (void)!::recv(fd, request, sizeof request, 0);
+                (void)!::write(fd, reply_.data(), reply_.size());
             }
         });
         return true;
