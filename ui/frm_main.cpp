@@ -128,6 +128,10 @@ void frmMain::RefreshFightWindow(const FightView& view) {
     if (!stopped_ && fight_) fight_->ShowView(view);
 }
 
+void frmMain::RaiseFightWindow() {
+    if (!stopped_ && fight_) fight_->BringToFront();
+}
+
 // The immediate end: no tick, key or click is handled any more, every window goes at once, and the
 // event loop ends with status 0. Hiding runs no window's close handling.
 void frmMain::EndProgram() {

@@ -79,6 +79,12 @@ void FrmMonster::Open() {
     activateWindow();
 }
 
+void FrmMonster::BringToFront() {
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
 void FrmMonster::ShowView(const FightView& view) {
     Picture1_->SetPicture(pics_.Pic(view.portrait));
     MonsterHP_->setText(QString::fromStdString(view.MonsterHP));
