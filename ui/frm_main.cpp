@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <cstdio>
 
+#include "desktop.h"
 #include "fatal_error.h"
 #include "frm_monster.h"
 #include "frm_pics.h"
@@ -79,6 +80,10 @@ void frmMain::Show() {
     show();
     if (loaded_) return;
     loaded_ = true;
+    // Taken away by another program, it ends the game as its close does.
+    WhenDestroyedFromOutside(this, [this] {
+        if (!stopped_) game_.EndNow();
+    });
     activateWindow();
     picMain_->setFocus();
     game_.Start(programDir_);
