@@ -307,6 +307,7 @@ void Game::StoryTick() {
 
 void Game::Fight(int16_t Monster) {
     if (ended_) return;
+    const bool reused = fightWindowOpen_;
     if (!fightWindowOpen_) {
         fightView_ = FightView{};
         fightWindowOpen_ = true;
@@ -323,6 +324,8 @@ void Game::Fight(int16_t Monster) {
     FrmMonster.MonsterKind = Monster;
     if (frmMain.MagicFound == kTrue) fightView_.SpellVisible = true;
     RefreshFight();
+    // The window may lie under the main window, where the player went back to the map view.
+    if (reused) host_.RaiseFightWindow();
 }
 
 // The win step of both blows. It runs before the counter-blow, which may still turn the exchange

@@ -53,6 +53,9 @@ class GameHost {
     virtual void ShowFightWindow(const FightView& view) = 0;
     // The open fight window shows `view` from now on; it is neither shown again nor raised.
     virtual void RefreshFightWindow(const FightView& view) = 0;
+    // A new fight has begun in the open fight window: bring it to the front and make it active, so
+    // that a player who went back to the map view sees the fight. Nothing else about it changes.
+    virtual void RaiseFightWindow() = 0;
     // The immediate end: leave at once with status 0; no other window's close handling runs.
     virtual void EndProgram() = 0;
     // Something the game cannot go on without failed: show `message`, then end with status 1.

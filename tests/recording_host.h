@@ -16,6 +16,7 @@ class RecordingHost : public GameHost {
     std::array<std::string, kInventorySlots> inventory{};
     int fightWindowsShown = 0;
     int fightRefreshes = 0;
+    int fightWindowRaises = 0;
     FightView fightView;
     int ends = 0;
     std::vector<std::string> fatalErrors;
@@ -37,6 +38,7 @@ class RecordingHost : public GameHost {
         ++fightRefreshes;
         fightView = view;
     }
+    void RaiseFightWindow() override { ++fightWindowRaises; }
     void EndProgram() override { ++ends; }
     void FatalError(const std::string& message) override { fatalErrors.push_back(message); }
 };

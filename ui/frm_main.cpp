@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <cstdio>
 
+#include "desktop.h"
 #include "fatal_error.h"
 #include "frm_monster.h"
 #include "frm_pics.h"
@@ -81,6 +82,10 @@ void frmMain::Show() {
     show();
     if (loaded_) return;
     loaded_ = true;
+    // Taken away by another program, it ends the game as its close does.
+    WhenDestroyedFromOutside(this, [this] {
+        if (!stopped_) game_.EndNow();
+    });
     activateWindow();
     picMain_->setFocus();
     game_.Start(programDir_);
@@ -128,6 +133,10 @@ void frmMain::ShowFightWindow(const FightView& view) {
 
 void frmMain::RefreshFightWindow(const FightView& view) {
     if (!stopped_ && fight_) fight_->ShowView(view);
+}
+
+void frmMain::RaiseFightWindow() {
+    if (!stopped_ && fight_) fight_->BringToFront();
 }
 
 // The immediate end: no tick, key or click is handled any more, every window goes at once, and the

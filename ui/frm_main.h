@@ -61,6 +61,7 @@ class frmMain : public QWidget, private GameHost {
     void SetInventoryCaption(int index, const std::string& caption) override;
     void ShowFightWindow(const FightView& view) override;
     void RefreshFightWindow(const FightView& view) override;
+    void RaiseFightWindow() override;
     void EndProgram() override;
     void FatalError(const std::string& message) override;
 

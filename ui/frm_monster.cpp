@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "desktop.h"
 #include "frm_pics.h"
 #include "game.h"
 #include "look.h"
@@ -75,7 +76,15 @@ FrmMonster::FrmMonster(Game& game, const frmPics& pics)
 
 void FrmMonster::Open() {
     Picture1_->setFocus();
+    // Taken away by another program, it is as if the player had closed it.
+    WhenDestroyedFromOutside(this, [this] { close(); });
     show();
+    activateWindow();
+}
+
+void FrmMonster::BringToFront() {
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
     activateWindow();
 }
 

@@ -29,6 +29,9 @@ class FrmMonster : public QWidget {
     void Open();
     // The controls show `view` from now on.
     void ShowView(const FightView& view);
+    // Over every other window and active, out of the task bar if it was minimised; its controls
+    // and their focus stay as they are.
+    void BringToFront();
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <array>
 
+#include "desktop.h"
 #include "fixed_frame.h"
 #include "frm_main.h"
 #include "look.h"
@@ -113,6 +114,7 @@ void frmStart::Show() {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         // Wayland desktops place a new window themselves.
         frame_ = new FixedFrame(this);
+        KeepInItsOwnState(frame_);
         frame_->show();
         frame_->activateWindow();
         return;
@@ -120,6 +122,11 @@ void frmStart::Show() {
     OpenCentred(this, kClientWidth, kClientHeight);
     KeepOffTaskBar(this);
     AskForFixedFrame(this);
+    // Minimised, it would have no task-bar entry to come back by.
+    KeepInItsOwnState(this);
+    WhenDestroyedFromOutside(this, [this] {
+        if (ClosingEndsTheProgram()) QCoreApplication::exit(0);
+    });
     show();
     activateWindow();
 }
@@ -154,13 +161,21 @@ void frmStart::StartGame() {
     if (main_) return;
     main_ = std::make_unique<frmMain>(programDir_);
     main_->Show();
-    if (!main_->game().Ended()) window()->hide();
+    // Also after a game that could not start: the program is ending then, and no window it leaves
+    // on screen may be one that nothing can end.
+    window()->hide();
 }
 
-// Before the game has started this is the only window, so closing it ends the program.
+// Before the game has started this is the only window; a game that has ended is over.
+bool frmStart::ClosingEndsTheProgram() const {
+    return !main_ || main_->game().Ended();
+}
+
+// While the game runs this window is hidden, and a close that another program asks of it changes
+// nothing.
 void frmStart::closeEvent(QCloseEvent* event) {
     event->accept();
-    if (!main_) QCoreApplication::exit(0);
+    if (ClosingEndsTheProgram()) QCoreApplication::exit(0);
 }
 
 }  // namespace quillmoor

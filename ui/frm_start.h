@@ -41,6 +41,8 @@ class frmStart : public QWidget {
   private:
     // The main window first, with the game started; then this window goes, for good.
     void StartGame();
+    // Whether closing this window (or losing it to another program) ends the program.
+    bool ClosingEndsTheProgram() const;
 
     std::string programDir_;
     QString loadError_;

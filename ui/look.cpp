@@ -9,12 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-#ifdef QUILLMOOR_HAVE_XCB
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#endif
-
 #include "icon.h"
 
 // The art lives in the ui library; a static library's resources must be registered by hand.
@@ -46,66 +40,6 @@ void OpenCentred(QWidget* window, int clientWidth, int clientHeight) {
     const QPoint topLeft(free.x() + (free.width() - clientWidth) / 2,
                          free.y() + (free.height() - clientHeight) / 2);
     window->setGeometry(QRect(topLeft, QSize(clientWidth, clientHeight)));
-}
-
-#ifdef QUILLMOOR_HAVE_XCB
-namespace {
-
-// The X connection when the windows are on the X11 platform itself; offscreen has none.
-xcb_connection_t* X11Connection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-    const auto cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(qstrlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return found;
-}
-
-}  // namespace
-#endif
-
-void KeepOffTaskBar(QWidget* window) {
-#ifdef QUILLMOOR_HAVE_XCB
-    xcb_connection_t* connection = X11Connection();
-    if (!connection) return;
-    const xcb_atom_t state = Atom(connection, "_NET_WM_STATE");
-    const xcb_atom_t skip = Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
-    if (state == XCB_ATOM_NONE || skip == XCB_ATOM_NONE) return;
-    // Set on the window before it is mapped; Qt keeps what it finds there when it shows it.
-    xcb_change_property(connection, XCB_PROP_MODE_APPEND,
-                        static_cast<xcb_window_t>(window->winId()), state, XCB_ATOM_ATOM, 32, 1,
-                        &skip);
-    xcb_flush(connection);
-#else
-    (void)window;
-#endif
-}
-
-void AskForFixedFrame(QWidget* window) {
-#ifdef QUILLMOOR_HAVE_XCB
-    xcb_connection_t* connection = X11Connection();
-    if (!connection) return;
-    const xcb_atom_t hints = Atom(connection, "_MOTIF_WM_HINTS");
-    if (hints == XCB_ATOM_NONE) return;
-    // The Motif hints: which fields count, the functions the frame offers, its decorations.
-    enum : uint32_t { kFunctions = 1, kDecorations = 2 };
-    enum : uint32_t { kMove = 4, kClose = 32 };
-    enum : uint32_t { kBorder = 2, kTitle = 8, kMenu = 16 };
-    // Qt always offers resizing here, so the hints it wrote when it made the X window are replaced
-    // before the window is mapped.
-    const uint32_t value[5] = {kFunctions | kDecorations, kMove | kClose, kBorder | kTitle | kMenu,
-                               0, 0};
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
-                        static_cast<xcb_window_t>(window->winId()), hints, hints, 32, 5, value);
-    xcb_flush(connection);
-#else
-    (void)window;
-#endif
 }
 
 QIcon GameIcon() {

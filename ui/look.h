@@ -29,14 +29,6 @@ QFont TitleFont();
 // screen's free area, before it is shown: this works with or without a window manager.
 void OpenCentred(QWidget* window, int clientWidth, int clientHeight);
 
-// Asks the desktop, before `window` is first shown, to leave it out of the task bar. A tool window
-// alone is not enough: several task bars list it all the same. Does nothing off X11.
-void KeepOffTaskBar(QWidget* window);
-
-// Asks the desktop, before `window` is first shown, for a fixed frame: a title with a close button
-// only, moved but never resized, minimised or maximised. Does nothing off X11.
-void AskForFixedFrame(QWidget* window);
-
 // The picture `name` ("tiles/07.bmp", "title-knight.bmp") from the program's compiled-in art, as
 // 32-bit RGB so that copying, AND and OR work on whole pixels. A picture that is not there, or not
 // 32 x 32, gives a null image and the sentence that tells the player so in `error`.

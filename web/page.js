@@ -522,6 +522,8 @@
     drawMapView,
     setInventoryCaption(index, caption) { Inv[index].textContent = caption; },
     fightWindow,
+    // A new fight in the open fight window: it comes over every other window of the page.
+    raiseFightWindow() { if (!ended && FrmMonster) FrmMonster.style.zIndex = String(++topZ); },
     endProgram: showEnded,
     fatalError,
   };

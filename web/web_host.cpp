@@ -34,6 +34,7 @@ EM_JS(void, JsFightWindow, (int create, int portrait, const char* monsterHP, con
         SpellVisible: !!spellVisible,
     });
 });
+EM_JS(void, JsRaiseFightWindow, (), { Module.host.raiseFightWindow(); });
 EM_JS(void, JsEndProgram, (), { Module.host.endProgram(); });
 EM_JS(void, JsFatalError, (const char* message), { Module.host.fatalError(UTF8ToString(message)); });
 // clang-format on
@@ -51,6 +52,7 @@ class WebHost final : public quillmoor::GameHost {
     }
     void ShowFightWindow(const quillmoor::FightView& view) override { Fight(true, view); }
     void RefreshFightWindow(const quillmoor::FightView& view) override { Fight(false, view); }
+    void RaiseFightWindow() override { JsRaiseFightWindow(); }
     void EndProgram() override { JsEndProgram(); }
     void FatalError(const std::string& message) override { JsFatalError(message.c_str()); }
 

@@ -27,6 +27,7 @@ class FrameHost : public GameHost {
     void SetInventoryCaption(int, const std::string&) override {}
     void ShowFightWindow(const FightView&) override {}
     void RefreshFightWindow(const FightView&) override {}
+    void RaiseFightWindow() override {}
     void EndProgram() override {}
     void FatalError(const std::string&) override {}
 };

@@ -172,6 +172,22 @@ TEST_F(FightTest, YouLoseStaysOverALaterWin) {
     EXPECT_EQ(host.fightWindowsShown, 1);
 }
 
+TEST_F(FightTest, ANewFightInTheOpenWindowBringsItToTheFront) {
+    // Only a fight that begins in the open window raises it; a window made for the fight comes up
+    // active anyway.
+    game.Fight(1);
+    EXPECT_EQ(host.fightWindowRaises, 0);
+    WinMonsterKnightFight();  // a second fight with the monster knight, four blows
+    EXPECT_EQ(host.fightWindowRaises, 1);
+    game.Fight(2);
+    EXPECT_EQ(host.fightWindowRaises, 2);
+    EXPECT_EQ(host.fightWindowsShown, 1);
+    game.FightWindowClosed();
+    game.Fight(2);
+    EXPECT_EQ(host.fightWindowsShown, 2);
+    EXPECT_EQ(host.fightWindowRaises, 2);
+}
+
 TEST_F(FightTest, SpellButtonFollowsTheSpellAtEachNewFight) {
     // A sword win hides the button, the spell stays held, and the next fight shows it again.
     m.MagicFound = kTrue;

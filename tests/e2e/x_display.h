@@ -9,7 +9,9 @@
 #include <QMap>
 #include <QProcess>
 #include <QRect>
+#include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -156,5 +158,60 @@ inline int DifferentPixels(const QImage& a, const QImage& b) {
     }
     return count;
 }
+
+// A world file: 15 lines of 20 codes, the code of the square at (column, row) given by `code`.
+inline QByteArray WorldFile(const std::function<int(int, int)>& code) {
+    QByteArray text;
+    for (int row = 1; row <= 15; ++row) {
+        for (int column = 1; column <= 20; ++column) {
+            text += QByteArray::number(code(column, row));
+            text += column < 20 ? "." : "\n";
+        }
+    }
+    return text;
+}
+
+#ifdef QUILLMOOR_EXE
+// The built game copied into a folder of its own, beside rooms of the test's making: the program
+// reads the rooms beside its real executable. `process` runs it once Start() is called.
+class GameCopy {
+  public:
+    GameCopy(const QByteArray& room1, const QByteArray& room2) {
+        const QString program = folder_.filePath(QStringLiteral("quillmoor"));
+        ok_ = folder_.isValid() && QFile::copy(QStringLiteral(QUILLMOOR_EXE), program) &&
+              Write(QStringLiteral("Room1.dat"), room1) &&
+              Write(QStringLiteral("Room2.dat"), room2);
+    }
+    ~GameCopy() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    // False when the folder could not be made or the game did not start.
+    bool Start(const QString& display) {
+        if (!ok_) return false;
+        process.setProcessEnvironment(Environment(display));
+        process.start(folder_.filePath(QStringLiteral("quillmoor")), {});
+        return process.waitForStarted();
+    }
+    // Whether the game ended with status 0 within `ms` milliseconds.
+    bool EndsWithStatus0(int ms = 5000) {
+        return process.waitForFinished(ms) && process.exitStatus() == QProcess::NormalExit &&
+               process.exitCode() == 0;
+    }
+
+    QProcess process;
+
+  private:
+    bool Write(const QString& name, const QByteArray& text) {
+        QFile file(folder_.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    }
+
+    QTemporaryDir folder_;
+    bool ok_ = false;
+};
+#endif
 
 }  // namespace quillmoor::testing

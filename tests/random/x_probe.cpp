@@ -136,6 +136,10 @@ int main(int argc, char** argv) {
     } else {
         SendProtocol(c, window, Atom(c, "WM_DELETE_WINDOW"), XCB_CURRENT_TIME);
     }
+    // A round trip before leaving: an X server that sees this client hang up may drop what it has
+    // not read from it yet, and the close (or the end of the ping's redirection) with it. The
+    // answer to a later request means every earlier one has been carried out.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
     return status;
 }

@@ -103,17 +103,22 @@ TEST_F(FightWindow, ItsControlsFollowTheFightAndItsButtonsStrike) {
     EXPECT_FALSE(Shown("Spell"));
 }
 
-TEST_F(FightWindow, ALaterFightNeitherShowsNorRaisesIt) {
+// Where the player went back to the map view, a later fight brings the open window to the front
+// and makes it active; the same window, its numbers and the focus in it as they were.
+TEST_F(FightWindow, ALaterFightBringsTheOpenWindowBackAsItWas) {
     main_->game().Fight(1);
     FrmMonster* fight = main_->FightWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(fight));
+    QTest::mouseClick(Control<QPushButton>("Command1"), Qt::LeftButton);
+    Control<QPushButton>("Command1")->setFocus();
     main_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main_));
     main_->game().Fight(2);
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(fight));
     EXPECT_EQ(main_->FightWindow(), fight);
-    EXPECT_EQ(QApplication::activeWindow(), main_);
     EXPECT_EQ(Portrait("Picture1"), Pic(52));
+    EXPECT_EQ(Text("MonsterHP"), QStringLiteral(" 35"));
+    EXPECT_EQ(fight->focusWidget(), Control<QPushButton>("Command1"));
 }
 
 TEST_F(FightWindow, ClosedItIsGoneAndTheNextFightMakesItAsNew) {
