@@ -119,9 +119,9 @@ class OpenLog : public quillmoor::LogView {
 void Settle(quillmoor::LogView& log) {
     QApplication::processEvents();
     QDeadlineTimer deadline(60000);
-    while (log.Inserting() && !deadline.hasExpired())
+    while (log.Settling() && !deadline.hasExpired())
         QApplication::processEvents();
-    EXPECT_FALSE(log.Inserting());
+    EXPECT_FALSE(log.Settling());
 }
 
 class LogViewTest : public testing::Test {
@@ -557,6 +557,23 @@ TEST_F(LogViewTest, ALongPasteGoesInWhileTheGameGoesOn) {
     QTest::keyClick(&log_, Qt::Key_V, Qt::ControlModifier);
     Settle(log_);
     EXPECT_EQ(log_.Text(), all + big + kLocked);
+}
+
+// A letter typed inside a word far longer than the box moves every later line of that word on:
+// the lines after it are laid out again over the next turns of the event loop, and then wrap as
+// the one running text does.
+TEST_F(LogViewTest, TypingInsideAHugeWordLaysItsLinesOutLater) {
+    const QString word(200000, u'k');
+    const QString all = Play({kLocked, word, kLocked});
+    PutCaret(kOpening.size() + kLocked.size() + 100);
+    QTest::keyClick(&log_, Qt::Key_A);
+    EXPECT_TRUE(log_.Settling());
+    log_.AppendLog(kMystic);  // the game goes on meanwhile
+    Settle(log_);
+    QString expected = all + kMystic;
+    expected.insert(kOpening.size() + kLocked.size() + 100, u'a');
+    EXPECT_EQ(log_.Text(), expected);
+    EXPECT_EQ(VisualLines(log_), ReferenceLines(expected));
 }
 
 // What is longer than the log keeps is left out whole, however it comes.

@@ -169,6 +169,7 @@ void LogView::AppendLog(const QString& text) {
 void LogView::SetLog(const QString& text) {
     CheckWrap();
     incoming_.reset();
+    reflowAt_ = QTextCursor();
     {
         Guard guard(internal_);
         edited_ = false;
@@ -590,18 +591,43 @@ void LogView::DropOldest() {
 
 // Lays the player's edited stretch out again as the running text would be: the edit may pull
 // words up onto the line before it or push words on into the next stretch, so it takes in the
-// stretch before and then the following ones until a stretch begins at a line start again.
+// stretch before and then the following ones until a stretch begins at a line start again. An
+// edit inside a word longer than the box pushes every later line of that word on, which for a
+// pasted megabyte is thousands of stretches: a reflow that runs long goes on at the next turn of
+// the event loop from where it stopped, so the game is never kept waiting for it.
 void LogView::Reflow(int from, int to) {
+    QTextDocument* doc = document();
+    QTextBlock block = doc->findBlock(from);
+    if (JoinsPrevious(block)) block = block.previous();
+    int start = block.position();
+    if (!reflowAt_.isNull()) {  // one under way already: both go on together
+        start = std::min(start, reflowAt_.position());
+        to = std::max(to, reflowEnd_.position());
+        reflowAt_ = QTextCursor();
+    }
+    ReflowFrom(doc->findBlock(start), to);
+}
+
+void LogView::ReflowFrom(QTextBlock block, int to) {
     Guard guard(internal_);
     QTextDocument* doc = document();
     const QTextCursor endMark = MarkAt(doc, to);
-    QTextBlock block = doc->findBlock(from);
-    if (JoinsPrevious(block)) block = block.previous();
+    QElapsedTimer slice;
+    slice.start();
+    auto later = [&](const QTextBlock& from) {
+        reflowAt_ = MarkAt(doc, from.position());
+        reflowEnd_ = endMark;
+        if (!reflowQueued_) {
+            reflowQueued_ = true;
+            QTimer::singleShot(0, this, &LogView::GoOnReflowing);
+        }
+    };
     while (block.isValid()) {
         // Each stretch is joined to the one after it; the lines of the joined stretch are right,
         // so all but its last piece are cut off again before the next join, which keeps each
         // join short however far the edit moves words on.
         while (JoinsNext(block)) {
+            if (slice.elapsed() >= kSliceMs) return later(block);
             const bool inside = block.next().position() <= endMark.position();
             const int seam = block.length() - 1;
             block = JoinNext(block);
@@ -618,7 +644,22 @@ void LogView::Reflow(int from, int to) {
         block = SplitLong(block);
         block = block.next();
         if (!block.isValid() || block.position() > endMark.position()) break;
+        if (slice.elapsed() >= kSliceMs) return later(block);
     }
+}
+
+void LogView::GoOnReflowing() {
+    reflowQueued_ = false;
+    if (reflowAt_.isNull()) return;
+    const QTextCursor top = TopMark();
+    const QTextCursor at = reflowAt_;
+    reflowAt_ = QTextCursor();
+    ReflowFrom(document()->findBlock(at.position()), reflowEnd_.position());
+    ShowAtTop(top);
+}
+
+bool LogView::Settling() const {
+    return incoming_ != nullptr || !reflowAt_.isNull();
 }
 
 void LogView::CheckWrap() {
@@ -654,6 +695,7 @@ void LogView::RewrapAll() {
     } else {
         ShowAtTop(top);
     }
+    reflowAt_ = QTextCursor();  // every stretch is cut afresh
 }
 
 // Cuts a long block at line starts into pieces and returns the last piece. Every cut is at the

@@ -64,6 +64,8 @@ class LogView : public QPlainTextEdit {
     void SetTextFetcher(std::unique_ptr<TextFetcher> fetcher);
     // A long paste or drop is still going in.
     bool Inserting() const;
+    // A long paste is still going in, or the lines after an edit are still being laid out again.
+    bool Settling() const;
 
   protected:
     QMimeData* createMimeDataFromSelection() const override;
@@ -91,6 +93,8 @@ class LogView : public QPlainTextEdit {
     void PutPiece(QTextCursor at, const QString& piece, const QTextCursor& behind);
     void DropOldest();
     void Reflow(int from, int to);
+    void ReflowFrom(QTextBlock block, int to);
+    void GoOnReflowing();
     void CheckWrap();
     void RewrapAll();
     QTextBlock SplitLong(QTextBlock block);
@@ -118,6 +122,10 @@ class LogView : public QPlainTextEdit {
         QTextCursor behind;
     };
     std::unique_ptr<Incoming> incoming_;
+    // Where a long reflow goes on, and up to where it must go at least; null when none is due.
+    QTextCursor reflowAt_;
+    QTextCursor reflowEnd_;
+    bool reflowQueued_ = false;
     std::unique_ptr<TextFetcher> fetcher_;
     std::unique_ptr<TextFetch> fetch_;  // the paste being fetched, if any
 };
