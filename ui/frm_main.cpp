@@ -83,7 +83,7 @@ void frmMain::Show() {
     loaded_ = true;
     activateWindow();
     picMain_->setFocus();
-    game_.Start(programDir_);
+    game_.Start(programDir_, worldWords_);
 }
 
 const frmPics* frmMain::Pics() {

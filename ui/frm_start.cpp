@@ -153,6 +153,7 @@ bool frmStart::eventFilter(QObject* watched, QEvent* event) {
 void frmStart::StartGame() {
     if (main_) return;
     main_ = std::make_unique<frmMain>(programDir_);
+    main_->SetWorldWords(worldWords_);
     main_->Show();
     if (!main_->game().Ended()) window()->hide();
 }
