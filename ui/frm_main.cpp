@@ -88,7 +88,7 @@ void frmMain::Show() {
     });
     activateWindow();
     picMain_->setFocus();
-    game_.Start(programDir_);
+    game_.Start(programDir_, worldWords_);
 }
 
 const frmPics* frmMain::Pics() {

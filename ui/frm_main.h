@@ -39,6 +39,8 @@ class frmMain : public QWidget, private GameHost {
     // focus on the map view, and then the game starts (reads the first room, sets the log).
     void Show();
 
+    // How the room errors tell the player where the rooms go; before the first Show.
+    void SetWorldWords(const WorldWords& words) { worldWords_ = words; }
     Game& game() { return game_; }
     picMain* MapView() const { return picMain_; }
     LogView* TextLog() const { return txtMain_; }
@@ -70,6 +72,7 @@ class frmMain : public QWidget, private GameHost {
 
     Game game_;
     std::string programDir_;
+    WorldWords worldWords_;
     picMain* picMain_;
     LogView* txtMain_;
     QGroupBox* Frame1_;

@@ -160,6 +160,7 @@ bool frmStart::eventFilter(QObject* watched, QEvent* event) {
 void frmStart::StartGame() {
     if (main_) return;
     main_ = std::make_unique<frmMain>(programDir_);
+    main_->SetWorldWords(worldWords_);
     main_->Show();
     // Also after a game that could not start: the program is ending then, and no window it leaves
     // on screen may be one that nothing can end.

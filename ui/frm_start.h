@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "world.h"
+
 namespace quillmoor {
 
 class FixedFrame;
@@ -28,6 +30,8 @@ class frmStart : public QWidget {
     // Shows the window centred on the screen; on the native Wayland platform in a frame of its own
     // where the desktop puts it.
     void Show();
+    // How the room errors tell the player where the rooms go (the desktop's words unless set).
+    void SetWorldWords(const WorldWords& words) { worldWords_ = words; }
     // Empty when every picture was read; else the sentence for the player.
     const QString& LoadError() const { return loadError_; }
     // The main window once the game has started, else null.
@@ -45,6 +49,7 @@ class frmStart : public QWidget {
     bool ClosingEndsTheProgram() const;
 
     std::string programDir_;
+    WorldWords worldWords_;
     QString loadError_;
     SpeechBubble* bubble_ = nullptr;
     // The frame the window is shown in on the native Wayland platform, else null.

@@ -12,13 +12,16 @@
 #include "test_script.h"
 
 int main(int argc, char* argv[]) {
+    const quillmoor::CommandLine line = quillmoor::ReadCommandLine(argc, argv);
     quillmoor::CheckFitToStart();
     if (const QString problem = quillmoor::ChoosePlatform(); !problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
         return 1;
     }
     quillmoor::SetUpProcess();
-    QApplication app(argc, argv);
+    // The command line is the game's own: Qt gets none of it.
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillmoor"));
     // The menu entry's name: the Wayland app id, by which the desktop finds the entry's name and
     // icon (on X11 it goes by the class "Quillmoor" of WM_CLASS, the entry's StartupWMClass).
@@ -27,16 +30,20 @@ int main(int argc, char* argv[]) {
     // Only the title window and the main window end the program, each in its own way.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // The rooms lie beside the program, wherever it is started from: the folder of the real
-    // executable, its name taken as the system's bytes.
+    // The rooms lie in the folder given with --rooms, else beside the program, wherever it is
+    // started from: the folder of the real executable, its name taken as the system's bytes.
     std::string why;
-    const std::optional<std::string> folder = quillmoor::ProgramFolder(why);
+    const std::optional<std::string> folder =
+        line.roomsDir.empty() ? quillmoor::ProgramFolder(why) : line.roomsDir;
     if (!folder) {
         quillmoor::ShowFatalError(nullptr, "The folder of the quillmoor program cannot be found (" +
                                                why + "), so its world files cannot be read.");
         return 1;
     }
     quillmoor::frmStart start(*folder);
+    if (!line.roomsDir.empty())
+        start.SetWorldWords(
+            {false, "put it in the folder given with --rooms", "start the game again"});
     if (!start.LoadError().isEmpty()) {
         quillmoor::ShowFatalError(nullptr, start.LoadError());
         return 1;

@@ -240,6 +240,7 @@
     timers = [];
     document.getElementById('desk').hidden = true;
     document.getElementById('controls').hidden = true;
+    document.getElementById('rooms').hidden = true;
     document.getElementById('ended').hidden = false;
     document.getElementById('playAgain').focus();
   }
@@ -543,6 +544,7 @@
     try {
       game = await modulePromise;
       await roomsWritten;
+      await linkRead;
     } catch (error) {
       fatalError(error.message);
       return;
@@ -555,7 +557,8 @@
     picMain.focus();
     timers = [setInterval(tick('qm_movement_tick', 'movement'), 100),
               setInterval(tick('qm_story_tick', 'story'), 200)];
-    const ok = game.ccall('qm_start', 'number', ['string'], [ROOM_FOLDER]);
+    document.getElementById('roomFiles').disabled = true;
+    const ok = game.ccall('qm_start', 'number', ['string', 'number'], [rooms.folder, rooms.from]);
     if (ok && !ended) frmStart.hidden = true;
   }
 
@@ -583,8 +586,165 @@
   const roomsWritten = Promise.all([modulePromise, ...ROOMS.map(fetchRoom)]).then(([module, ...rooms]) => {
     module.FS.mkdir(ROOM_FOLDER);
     rooms.forEach((bytes, k) => { if (bytes) module.FS.writeFile(ROOM_FOLDER + ROOMS[k], bytes); });
+    return rooms;
   });
   roomsWritten.catch(() => {});  // reported at the double-click
+
+  // ---- the player's own rooms: two files chosen or dropped on the title, or a link --------------
+
+  // The rooms the game will play: where they lie in the module's file system, where they came
+  // from (as qm_start takes it: 0 the server's, 1 the player's files, 2 a link) and their bytes,
+  // which the share button packs.
+  const OWN_FOLDER = '/rooms/';
+  const MAX_ROOM_BYTES = 8 << 20;  // twice the longest line the reader takes, so it says so itself
+  let rooms = { folder: ROOM_FOLDER, from: 0, bytes: null };
+  roomsWritten.then((shipped) => { if (rooms.from === 0) rooms.bytes = shipped; }, () => {});
+  const note = (text) => { document.getElementById('roomsNote').textContent = text; };
+
+  async function useRooms(from, bytes, told) {
+    const module = await modulePromise;
+    try { module.FS.mkdir(OWN_FOLDER); } catch (error) { /* made before */ }
+    bytes.forEach((b, k) => module.FS.writeFile(OWN_FOLDER + ROOMS[k], b));
+    rooms = { folder: OWN_FOLDER, from, bytes };
+    note(told);
+  }
+
+  // Two files: Room1.dat and Room2.dat by their names, else the first by name is the first room.
+  async function takeRoomFiles(list) {
+    if (started || ended) return;
+    const files = [...list];
+    if (files.length !== 2) {
+      note(`Choose two room files, Room1.dat and Room2.dat (${files.length} chosen).`);
+      return;
+    }
+    const rank = (f) => ({ 'room1.dat': 0, 'room2.dat': 1 })[f.name.toLowerCase()];
+    files.sort((a, b) => (rank(a) ?? 2) - (rank(b) ?? 2) || (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+    const big = files.find((f) => f.size > MAX_ROOM_BYTES);
+    if (big) {
+      note(`${big.name} is ${Math.round(big.size / 1048576)} MiB, too large to be a room.`);
+      return;
+    }
+    let bytes;
+    try {
+      bytes = await Promise.all(files.map(async (f) => new Uint8Array(await f.arrayBuffer())));
+    } catch (error) {
+      note(`The files could not be read (${error.message}); choose them again.`);
+      return;
+    }
+    await useRooms(1, bytes, `Your rooms: ${files[0].name} as Room1.dat, ${files[1].name} as ` +
+                             'Room2.dat. Double-click the title to play them.');
+  }
+
+  // A link's rooms: "#rooms=" and the two files packed (the length of the first in decimal, ':',
+  // the first, the second), deflated raw and written in base64url, as quillmoor-map link makes it.
+  const LINK_LIMIT = 2 * MAX_ROOM_BYTES + 16;
+
+  async function throughStream(bytes, stream, limit) {
+    const reader = new Blob([bytes]).stream().pipeThrough(stream).getReader();
+    const parts = [];
+    let size = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > limit) {
+        reader.cancel().catch(() => {});
+        throw new Error('it unpacks to more than two rooms can hold');
+      }
+      parts.push(value);
+    }
+    const out = new Uint8Array(size);
+    let at = 0;
+    for (const part of parts) {
+      out.set(part, at);
+      at += part.length;
+    }
+    return out;
+  }
+
+  function unpackRooms(packed) {
+    let colon = 0;
+    while (colon < packed.length && colon < 10 && packed[colon] >= 48 && packed[colon] <= 57) ++colon;
+    if (colon === 0 || packed[colon] !== 58) throw new Error('it does not hold two room files');
+    const first = Number(new TextDecoder().decode(packed.subarray(0, colon)));
+    if (first > packed.length - colon - 1) throw new Error('its first room is cut short');
+    return [packed.slice(colon + 1, colon + 1 + first), packed.slice(colon + 1 + first)];
+  }
+
+  async function readLink(text) {
+    if (!/^[A-Za-z0-9_-]+$/.test(text) || text.length % 4 === 1) throw new Error('it is not base64url text');
+    const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/') + '='.repeat((4 - (text.length % 4)) % 4));
+    const deflated = Uint8Array.from(binary, (c) => c.charCodeAt(0));
+    let packed;
+    try {
+      packed = await throughStream(deflated, new DecompressionStream('deflate-raw'), LINK_LIMIT);
+    } catch (error) {
+      throw new Error(error.message.startsWith('it unpacks') ? error.message : 'its rooms are not deflated data');
+    }
+    return unpackRooms(packed);
+  }
+
+  const base64url = (bytes) => {
+    let binary = '';
+    for (let k = 0; k < bytes.length; k += 0x8000) binary += String.fromCharCode(...bytes.subarray(k, k + 0x8000));
+    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  };
+
+  async function makeLink([first, second]) {
+    const head = new TextEncoder().encode(`${first.length}:`);
+    const packed = new Uint8Array(head.length + first.length + second.length);
+    packed.set(head);
+    packed.set(first, head.length);
+    packed.set(second, head.length + first.length);
+    const deflated = await throughStream(packed, new CompressionStream('deflate-raw'), Infinity);
+    return `${window.location.href.split('#')[0]}#rooms=${base64url(deflated)}`;
+  }
+
+  // A link that is no room pair gets the room error box as soon as the page is up.
+  const linkText = new URLSearchParams(window.location.hash.slice(1)).get('rooms');
+  const linkRead = linkText === null ? Promise.resolve() : readLink(linkText).then(
+    (pair) => useRooms(2, pair, 'The rooms of the link. Double-click the title to play them.'),
+    (error) => {
+      const message = `The rooms in this page's link cannot be read: ${error.message}; ask for ` +
+                      'the link again, or make it anew with quillmoor-map link or the Share button.';
+      fatalError(message);
+      throw new Error(message);
+    });
+  linkRead.catch(() => {});
+  // Another link pasted into the address bar: its rooms, played from the title.
+  window.addEventListener('hashchange', () => window.location.reload());
+
+  function buildRooms() {
+    const input = document.getElementById('roomFiles');
+    input.addEventListener('change', () => takeRoomFiles(input.files));
+    frmStart.addEventListener('dragover', (event) => {
+      if (started || !event.dataTransfer.types.includes('Files')) return;
+      event.preventDefault();
+      event.dataTransfer.dropEffect = 'copy';
+    });
+    frmStart.addEventListener('drop', (event) => {
+      event.preventDefault();
+      takeRoomFiles(event.dataTransfer.files);
+    });
+    const shown = document.getElementById('shareLink');
+    document.getElementById('share').addEventListener('click', async () => {
+      await roomsWritten.catch(() => {});
+      if (!rooms.bytes || rooms.bytes.some((b) => !b)) {
+        note('There are no rooms to share: the server has not both of them.');
+        return;
+      }
+      const link = await makeLink(rooms.bytes);
+      shown.value = link;
+      shown.hidden = false;
+      shown.select();
+      try {
+        await navigator.clipboard.writeText(link);
+        note(`The link to these rooms (${link.length} characters) is copied.`);
+      } catch (error) {
+        note(`The link to these rooms (${link.length} characters): copy it from the box.`);
+      }
+    });
+  }
 
   const picturesLoaded = Promise.all([
     ...Array.from({ length: TILE_COUNT }, (_, k) => loadPicture(tileName(k))),
@@ -597,6 +757,8 @@
     buildTitle();
     buildMain();
     buildControls();
+    buildRooms();
+    document.getElementById('rooms').hidden = false;
     frmStart.style.zIndex = String(++topZ);
     openCentred(frmStart);
     // The title is painted straight after this frame; a test reads the time from here.

@@ -72,12 +72,16 @@ std::string stateText;
 extern "C" {
 
 // The main window is on the page: read Room1.dat from `folder` (in the module's file system) and
-// give the game its start values. Returns 0 after a fatal error. The player knows the rooms as the
-// files beside index.html on the web server, not by the folder they are copied into here.
-EMSCRIPTEN_KEEPALIVE int qm_start(const char* folder) {
-    const quillmoor::WorldWords words{true, "put it beside index.html on the web server",
-                                      "reload the page"};
-    return game.Start(folder, words) ? 1 : 0;
+// give the game its start values. Returns 0 after a fatal error. The player knows the rooms by
+// where they came from, not by the folder they are copied into here: `from` is 0 for the files
+// beside index.html on the web server, 1 for two files the player chose, 2 for the rooms of a link.
+EMSCRIPTEN_KEEPALIVE int qm_start(const char* folder, int from) {
+    static const quillmoor::WorldWords kWords[] = {
+        {true, "put it beside index.html on the web server", "reload the page"},
+        {true, "choose it again", "choose the two room files again"},
+        {true, "ask for the link again", "make the link again"},
+    };
+    return game.Start(folder, kWords[from >= 0 && from <= 2 ? from : 0]) ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE void qm_key_down(int code) {
     game.KeyDown(code);

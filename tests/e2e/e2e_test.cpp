@@ -1,6 +1,7 @@
 // The player's first seconds, in a real X server: the title window opens, a double-click on its
 // background starts the game, the map view shows the first frame of the shipped Room1.dat, and
-// Escape ends the program with status 0. And a key held while another program takes the focus.
+// Escape ends the program with status 0; the same for rooms given with --rooms, and the command
+// line. And a key held while another program takes the focus.
 // QUILLMOOR_E2E_PROGRAM names another program to test the same way, such as the installed
 // /usr/games/quillmoor.
 #include <gtest/gtest.h>
@@ -58,6 +59,41 @@ std::string MatchingIconSizes(const QString& property) {
         at += qsizetype(width) * height;
     }
     return sizes.join(QLatin1Char(' ')).toStdString();
+}
+
+// A double-click on the title window's background, whose client area is at `title`.
+void DoubleClickBackground(const QString& display, const QRect& title) {
+    const QPoint background = title.topLeft() + QPoint(16, 300);
+    Tool(display, QStringLiteral("xdotool"),
+         {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(background.x()),
+          QString::number(background.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+          QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("60"),
+          QStringLiteral("1")});
+}
+
+// How many pixels of the map view of the main window at `main` differ from `expected`, once the
+// screen shows it or 10 seconds have passed; on a difference both are saved as NAME-seen.png and
+// NAME-expected.png in the build folder.
+int FirstFrameDifference(const QString& display, const QRect& main, const QImage& expected,
+                         const QString& name) {
+    // The view's drawing area starts inside its border at client (2, 10).
+    const QRect view(main.topLeft() + QPoint(2, 10), expected.size());
+    QTemporaryDir shots;
+    const QString shot = shots.filePath(QStringLiteral("screen.png"));
+    QImage seen;
+    QDeadlineTimer deadline(10000);
+    do {
+        Tool(display, QStringLiteral("import"),
+             {QStringLiteral("-display"), display, QStringLiteral("-window"),
+              QStringLiteral("root"), shot});
+        seen = QImage(shot).copy(view).convertToFormat(QImage::Format_RGB32);
+    } while (DifferentPixels(seen, expected) != 0 && !deadline.hasExpired());
+    const int different = DifferentPixels(seen, expected);
+    if (different != 0) {
+        seen.save(QStringLiteral(QUILLMOOR_BUILD_DIR "/%1-seen.png").arg(name));
+        expected.save(QStringLiteral(QUILLMOOR_BUILD_DIR "/%1-expected.png").arg(name));
+    }
+    return different;
 }
 
 // An X server whose only client is the game, such as one started for it alone, resets (here:
@@ -147,12 +183,7 @@ TEST(EndToEnd, TitleDoubleClickFirstFrameEscape) {
                   "16 24 32 48 64 128 256");
     };
     expectOfTheMenuEntry(titleId);
-    const QPoint background = title->topLeft() + QPoint(16, 300);
-    Tool(x.display(), QStringLiteral("xdotool"),
-         {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(background.x()),
-          QString::number(background.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
-          QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("60"),
-          QStringLiteral("1")});
+    DoubleClickBackground(x.display(), *title);
 
     QString mainId;
     const auto main =
@@ -161,29 +192,171 @@ TEST(EndToEnd, TitleDoubleClickFirstFrameEscape) {
     EXPECT_FALSE(netWmState(mainId).contains(QLatin1String("SKIP_TASKBAR")));
     expectPlacedItself(mainId, *main);
     expectOfTheMenuEntry(mainId);
-    // The view's drawing area starts inside its border at client (2, 10).
-    const QRect view(main->topLeft() + QPoint(2, 10), expected.size());
-    QTemporaryDir shots;
-    const QString shot = shots.filePath(QStringLiteral("screen.png"));
-    QImage seen;
-    QDeadlineTimer deadline(10000);
-    do {
-        Tool(x.display(), QStringLiteral("import"),
-             {QStringLiteral("-display"), x.display(), QStringLiteral("-window"),
-              QStringLiteral("root"), shot});
-        seen = QImage(shot).copy(view).convertToFormat(QImage::Format_RGB32);
-    } while (DifferentPixels(seen, expected) != 0 && !deadline.hasExpired());
-    if (DifferentPixels(seen, expected) != 0) {
-        seen.save(QStringLiteral(QUILLMOOR_BUILD_DIR "/e2e-seen.png"));
-        expected.save(QStringLiteral(QUILLMOOR_BUILD_DIR "/e2e-expected.png"));
-    }
-    EXPECT_EQ(DifferentPixels(seen, expected), 0)
+    EXPECT_EQ(FirstFrameDifference(x.display(), *main, expected, QStringLiteral("e2e")), 0)
         << "the map view differs from the first frame; see e2e-seen.png and e2e-expected.png";
 
     Tool(x.display(), QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     ASSERT_TRUE(game.waitForFinished(10000)) << "Escape did not end the program";
     EXPECT_EQ(game.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(game.exitCode(), 0);
+}
+
+// ---- rooms from elsewhere: quillmoor --rooms DIR ----------------------------------------------
+
+// The room tool with `args`; its output, and its status in `status`.
+QString RunMapTool(const QStringList& args, int& status) {
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral(QUILLMOOR_MAP_TOOL), args);
+    tool.waitForFinished(30000);
+    status = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    return QString::fromLocal8Bit(tool.readAll());
+}
+
+// The shipped first room with square (5, 9), in the first frame's view, turned from grass to water.
+QByteArray ChangedRoom1() {
+    QFile shipped(QStringLiteral(QUILLMOOR_ASSETS_DIR "/Room1.dat"));
+    if (!shipped.open(QIODevice::ReadOnly)) return {};
+    QList<QByteArray> lines = shipped.readAll().split('\n');
+    QList<QByteArray> fields = lines[8].split('.');
+    fields[4] = "18";
+    lines[8] = fields.join('.');
+    return lines.join('\n');
+}
+
+// Both rooms carried to Tiled and back into `dir` by the room tool, the first one `room1`; what
+// the import of the first room printed.
+QString ImportPair(const QString& dir, const QByteArray& room1) {
+    QTemporaryDir work;
+    QFile changed(work.filePath(QStringLiteral("Room1.dat")));
+    if (!changed.open(QIODevice::WriteOnly) || changed.write(room1) != room1.size()) return {};
+    changed.close();
+    QString told;
+    for (const QString& room : {QStringLiteral("Room1"), QStringLiteral("Room2")}) {
+        const QString source = room == QLatin1String("Room1")
+                                   ? changed.fileName()
+                                   : QStringLiteral(QUILLMOOR_ASSETS_DIR "/Room2.dat");
+        const QString map = work.filePath(room + QStringLiteral(".tmx"));
+        int status = -1;
+        RunMapTool({QStringLiteral("export"), source, map}, status);
+        if (status != 0) return {};
+        const QString out = RunMapTool(
+            {QStringLiteral("import"), map, dir + QLatin1Char('/') + room + ".dat"}, status);
+        if (status != 0) return {};
+        if (told.isEmpty()) told = out;
+    }
+    return told;
+}
+
+TEST(EndToEnd, RoomsOptionPlaysAnImportedPairToItsFirstFrame) {
+    QTemporaryDir rooms;
+    const QString told = ImportPair(rooms.path(), ChangedRoom1());
+    ASSERT_FALSE(told.isEmpty()) << "the room tool could not carry the rooms to Tiled and back";
+    // The tool says how to play what it wrote.
+    EXPECT_TRUE(told.contains(QStringLiteral("quillmoor --rooms ") + rooms.path()))
+        << told.toStdString();
+    const QImage expected = ExpectedFirstFrame(QFile::encodeName(rooms.path()).toStdString());
+    ASSERT_FALSE(expected.isNull());
+    ASSERT_NE(DifferentPixels(expected, ExpectedFirstFrame()), 0) << "the changed square is seen";
+
+    XServer x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb could not be started";
+    QProcess game;
+    game.setProcessEnvironment(Environment(x.display()));
+    game.start(Program(), {QStringLiteral("--rooms"), rooms.path()});
+    ASSERT_TRUE(game.waitForStarted());
+    const auto title = FindWindow(x.display(), QStringLiteral("Quillmoor"), QSize(405, 399));
+    ASSERT_TRUE(title) << "the title window did not come up";
+    DoubleClickBackground(x.display(), *title);
+    const auto main = FindWindow(x.display(), QStringLiteral("Quillmoor"), QSize(559, 501));
+    ASSERT_TRUE(main) << "the main window did not come up";
+    EXPECT_EQ(FirstFrameDifference(x.display(), *main, expected, QStringLiteral("e2e-rooms")), 0)
+        << "the map view is not the imported room's first frame; see e2e-rooms-seen.png";
+    Tool(x.display(), QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(game.waitForFinished(10000)) << "Escape did not end the program";
+    EXPECT_EQ(game.exitCode(), 0);
+}
+
+// A bad first room in the folder given ends the game with the reader's sentence, which names the
+// file where it is and sends the player back to that folder, not to the program's.
+TEST(EndToEnd, RoomsOptionEndsABadPairWithTheReadersMessage) {
+    const struct {
+        const char* what;
+        QByteArray room1;  // empty: no Room1.dat at all
+        const char* reason;
+    } cases[] = {
+        {"three lines", "1.1.1\r\n2.2.2\r\n3.3.3\r\n", "has only 3 lines"},
+        {"a number too large", "3.99999\r\n", "has the number \"99999\" at line 1, field 2"},
+        {"no first room",
+         {},
+         "cannot be opened (No such file or directory); put it in the folder "
+         "given with --rooms and start the game again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir rooms;
+        QFile::copy(QStringLiteral(QUILLMOOR_ASSETS_DIR "/Room2.dat"), rooms.filePath("Room2.dat"));
+        if (!c.room1.isEmpty()) {
+            QFile room1(rooms.filePath(QStringLiteral("Room1.dat")));
+            ASSERT_TRUE(room1.open(QIODevice::WriteOnly));
+            room1.write(c.room1);
+        }
+        QProcess game;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QUILLMOOR_TEST_SCRIPT"), QStringLiteral("start"));
+        game.setProcessEnvironment(env);
+        game.start(Program(), {QStringLiteral("--rooms=") + rooms.path()});
+        ASSERT_TRUE(game.waitForFinished(30000));
+        EXPECT_EQ(game.exitCode(), 1);
+        const std::string errors = game.readAllStandardError().toStdString();
+        const std::string want =
+            "The world file " + rooms.filePath("Room1.dat").toStdString() + " " + c.reason;
+        EXPECT_NE(errors.find(want), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("beside"), std::string::npos) << errors;
+    }
+}
+
+// The command line as a Debian player expects it; none of these opens a window or needs a display.
+TEST(EndToEnd, CommandLine) {
+    const struct {
+        QStringList args;
+        int status;
+        const char* out;  // the start of standard output
+        const char* err;  // a part of standard error
+    } cases[] = {
+        {{"--version"}, 0, "quillmoor " QUILLMOOR_VERSION "\n", ""},
+        {{"--help"}, 0, "usage: quillmoor [--rooms DIR]\n", ""},
+        {{"-h"}, 0, "usage: quillmoor [--rooms DIR]\n", ""},
+        {{"--bogus"}, 2, "", "quillmoor: unknown option --bogus\nusage: quillmoor [--rooms DIR]"},
+        {{"-platform", "xcb"}, 2, "", "unknown option -platform\nusage:"},
+        {{"Room1.dat"}, 2, "", "unexpected argument Room1.dat\nusage:"},
+        {{"--rooms"}, 2, "", "--rooms needs a folder\nusage:"},
+        {{"--rooms", "/", "--rooms", "/"}, 2, "", "--rooms is given more than once"},
+        {{"--rooms", "/no/such/folder"},
+         1,
+         "",
+         "the rooms folder /no/such/folder cannot be found (No such file or directory)"},
+        {{"--rooms", QUILLMOOR_ASSETS_DIR "/Room1.dat"}, 1, "", "is not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess game;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        game.setProcessEnvironment(env);
+        game.start(Program(), c.args);
+        ASSERT_TRUE(game.waitForFinished(10000));
+        EXPECT_EQ(game.exitCode(), c.status);
+        const std::string out = game.readAllStandardOutput().toStdString();
+        const std::string err = game.readAllStandardError().toStdString();
+        EXPECT_TRUE(out.starts_with(c.out)) << out;
+        if (c.status == 0) {
+            EXPECT_EQ(err, "");
+        }
+        EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    }
 }
 
 // The map view after each movement tick of a walk to the left from the start on the shipped

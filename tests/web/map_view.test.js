@@ -12,22 +12,10 @@ const shared = s.withBrowser();
 test('the first frame is the room and the knight composed by copy, AND and OR exactly', async () => {
   const page = await s.openPage(shared.browser.browser, shared.server.url);
   await s.waitForTitle(page);
-  // The map view as the first movement tick leaves it, read before anything else can run.
-  await page.evaluate(() => {
-    window.__firstFrame = new Promise((resolve) => {
-      document.addEventListener('quillmoor:tick', function first(e) {
-        if (e.detail !== 'movement') return;
-        document.removeEventListener('quillmoor:tick', first);
-        const c = document.getElementById('picMain');
-        resolve({ width: 549, height: 261, data: Array.from(c.getContext('2d').getImageData(2, 2, 549, 261).data) });
-      });
-    });
-  });
+  await s.keepFirstFrame(page);
   const blank = await s.viewArea(page);
   await s.doubleClickTitle(page, 10, 100);
-  const { width, height, data } = await page.evaluate(() => window.__firstFrame);
-  const shown = { width, height, rgb: Buffer.alloc(width * height * 3) };
-  for (let p = 0; p < width * height; ++p) shown.rgb.set(data.slice(p * 4, p * 4 + 3), p * 3);
+  const shown = await s.shownFirstFrame(page);
   const face = await s.viewBackground(page);
   // Until that tick the view shows only its background colour.
   assert.equal(s.firstDifference(blank, s.composeByHand({ world: null, background: face })), null, 'before the first tick');

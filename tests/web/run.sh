@@ -11,6 +11,8 @@ qm_need_packages chromium firefox-esr
 command -v npm >/dev/null 2>&1 || qm_need_packages npm
 qm_say "building build-web/ and testing the game in a browser (Chromium and Firefox ESR, headless)"
 qm_web_build
+# The room tool makes the rooms and links the tests play (in the desktop build, build/).
+ninja -C "$QM_BUILD" quillmoor-map >/dev/null
 cd "$QM_ROOT/tests/web"
 if ! timeout 300 npm ci --no-audit --no-fund --loglevel=error >/dev/null; then
     qm_say "npm could not install the browser tests' packages (tests/web/package-lock.json)"

@@ -158,9 +158,10 @@ const tilePicture = (k) => readBmp(path.join(ASSETS, 'tiles', `${String(k).padSt
 
 // A room's first 15 lines, 20 codes each, as World[column][row] with column 0 and row 0 at 0. The
 // shipped rooms hold plain codes, so plain reading serves here.
+// `name` is a file of assets/ or a full path.
 function readRoom(name) {
   const world = Array.from({ length: 21 }, () => new Array(16).fill(0));
-  const lines = fs.readFileSync(path.join(ASSETS, name), 'latin1').split(/\r?\n/);
+  const lines = fs.readFileSync(path.resolve(ASSETS, name), 'latin1').split(/\r?\n/);
   for (let r = 1; r <= 15; ++r) {
     const fields = lines[r - 1].split('.');
     for (let c = 1; c <= 20; ++c) world[c][r] = Number.parseInt(fields[c - 1], 10) || 0;
@@ -203,13 +204,36 @@ function composeByHand({ world, scrollX, scrollY, knightX, knightY, sprite, mask
   return { width: W, height: H, rgb: out };
 }
 
-// The knight facing down at column 10, row 9 of the first room, seen from column 3, row 7: his
-// front view through its mask at pixel (224, 64), the 5-pixel strips right and below untouched.
-function firstFrame(background) {
+// The knight facing down at column 10, row 9 of the first room (the shipped one unless named),
+// seen from column 3, row 7: his front view through its mask at pixel (224, 64), the 5-pixel
+// strips right and below untouched.
+function firstFrame(background, room1 = 'Room1.dat') {
   return composeByHand({
-    world: readRoom('Room1.dat'), scrollX: 2, scrollY: 6, knightX: 224, knightY: 64,
+    world: readRoom(room1), scrollX: 2, scrollY: 6, knightX: 224, knightY: 64,
     sprite: 40, mask: 56, background,
   });
+}
+
+// Makes the page keep the map view's drawing area as the first movement tick leaves it, read
+// before anything else can run; `shownFirstFrame` gives it once the game has started.
+async function keepFirstFrame(page) {
+  await page.evaluate(() => {
+    window.__firstFrame = new Promise((resolve) => {
+      document.addEventListener('quillmoor:tick', function first(e) {
+        if (e.detail !== 'movement') return;
+        document.removeEventListener('quillmoor:tick', first);
+        const c = document.getElementById('picMain');
+        resolve({ width: 549, height: 261, data: Array.from(c.getContext('2d').getImageData(2, 2, 549, 261).data) });
+      });
+    });
+  });
+}
+
+async function shownFirstFrame(page) {
+  const { width, height, data } = await page.evaluate(() => window.__firstFrame);
+  const shown = { width, height, rgb: Buffer.alloc(width * height * 3) };
+  for (let p = 0; p < width * height; ++p) shown.rgb.set(data.slice(p * 4, p * 4 + 3), p * 3);
+  return shown;
 }
 
 // The map view's background colour as the page sets it, [r, g, b].
@@ -574,6 +598,6 @@ function nextFrame(page) {
 
 module.exports = {
   BROWSER, CONTROL, PHONE, ROOT, SITE, ASSETS, PATIENCE_MS, KEY, TILE, Player, serve, launch, withBrowser, openPage, startedPage, nextFrame, readBmp, tilePicture,
-  readRoom, composeByHand, firstFrame, viewBackground, decodePng, screenArea, canvasPixels, viewArea, layout, firstDifference, waitFor, doubleClickTitle, waitForTitle,
+  readRoom, composeByHand, firstFrame, keepFirstFrame, shownFirstFrame, viewBackground, decodePng, screenArea, canvasPixels, viewArea, layout, firstDifference, waitFor, doubleClickTitle, waitForTitle,
   playToTheMonsterKnightsDefeat,
 };

@@ -1,6 +1,7 @@
 // quillmoor-map: the room tool. "check" reports what the game would make of a room file; "render"
 // draws the whole room to a PNG with the game's pictures; "export" and "import" carry a room to the
-// Tiled map editor and back. It only reads, draws and converts: the walking rules stay in the game.
+// Tiled map editor and back; "link" packs a folder's two rooms into a link to the browser game. It
+// only reads, draws and converts: the walking rules stay in the game.
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include "files.h"
 #include "room_check.h"
+#include "room_link.h"
 #include "room_render.h"
 #include "room_tiled.h"
 #include "world.h"
@@ -24,6 +26,7 @@ const char* const kUsage =
     "       quillmoor-map render FILE OUT.png [--tiles DIR]\n"
     "       quillmoor-map export FILE OUT.tmx [--tiles DIR] [--force]\n"
     "       quillmoor-map import MAP.tmx OUT\n"
+    "       quillmoor-map link DIR [--page URL]\n"
     "\n"
     "check   reads a room file as the game does and lists each problem with its line and field;\n"
     "        exit status 0 when the room is clean, 1 when it has a problem\n"
@@ -35,7 +38,11 @@ const char* const kUsage =
     "import  reads a Tiled map made over quillmoor.tsx and writes it as a room file (15 lines of\n"
     "        20 codes joined by \".\", CR LF line ends); nothing is written unless the map is "
     "good\n"
-    "        and a TMX file of at most 1 MiB\n"
+    "        and a TMX file of at most 1 MiB; a room imported as DIR/Room1.dat or\n"
+    "        DIR/Room2.dat is played with quillmoor --rooms DIR\n"
+    "link    prints a link to the browser game that plays DIR/Room1.dat and DIR/Room2.dat:\n"
+    "        URL#rooms=... with both rooms packed in it (nothing is uploaded); URL is the\n"
+    "        game's page, by default index.html (the page beside the link's reader)\n"
     "\n"
     "Problems with the files exit with status 1, usage errors with 2.\n";
 
@@ -110,6 +117,28 @@ int Import(const std::string& map, const std::string& out) {
     }
     if (auto error = quillmoor::map::WriteRoomFile(World, out)) return Fail(*error);
     std::printf("%s: imported to %s\n", map.c_str(), out.c_str());
+    const std::string name = out.substr(out.find_last_of('/') + 1);
+    // The folder as given: "." for a bare name, "/" for the root.
+    std::string dir = out.substr(0, out.size() - name.size());
+    if (dir.empty()) dir = ".";
+    if (dir.size() > 1 && dir.ends_with('/')) dir.pop_back();
+    if (name == "Room1.dat" || name == "Room2.dat") {
+        std::printf(
+            "play it with: quillmoor --rooms %s (the folder needs Room1.dat and Room2.dat)\n",
+            dir.c_str());
+    } else {
+        std::printf(
+            "to play it, import it as Room1.dat or Room2.dat in a folder with the other "
+            "room and run quillmoor --rooms FOLDER\n");
+    }
+    return 0;
+}
+
+int Link(const std::string& dir, const std::string& page) {
+    std::string error;
+    const std::optional<std::string> link = quillmoor::map::RoomLink(dir, page, error);
+    if (!link) return Fail(error);
+    std::printf("%s\n", link->c_str());
     return 0;
 }
 
@@ -119,6 +148,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);  // knows the folder this program lies in
     std::vector<std::string> args;
     QString tiles;
+    std::optional<std::string> page;
     bool force = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -129,6 +159,9 @@ int main(int argc, char** argv) {
         if (a == "--tiles") {
             if (i + 1 >= argc) return Usage("--tiles needs a folder");
             tiles = QString::fromLocal8Bit(argv[++i]);
+        } else if (a == "--page") {
+            if (i + 1 >= argc) return Usage("--page needs the page's address");
+            page = argv[++i];
         } else if (a == "--force") {
             force = true;
         } else if (a.size() > 1 && a[0] == '-') {
@@ -137,9 +170,10 @@ int main(int argc, char** argv) {
             args.push_back(a);
         }
     }
-    if (args.empty()) return Usage("say what to do: check, render, export or import");
+    if (args.empty()) return Usage("say what to do: check, render, export, import or link");
     const std::string& command = args[0];
     if (force && command != "export") return Usage("only export takes --force");
+    if (page && command != "link") return Usage("only link takes --page");
     if (command == "check") {
         if (!tiles.isEmpty()) return Usage("check takes no --tiles");
         if (args.size() != 2) return Usage("check takes one room file");
@@ -157,6 +191,11 @@ int main(int argc, char** argv) {
         if (!tiles.isEmpty()) return Usage("import takes no --tiles");
         if (args.size() != 3) return Usage("import takes a Tiled map and the room file to write");
         return Import(args[1], args[2]);
+    }
+    if (command == "link") {
+        if (!tiles.isEmpty()) return Usage("link takes no --tiles");
+        if (args.size() != 2) return Usage("link takes the folder of the two rooms");
+        return Link(args[1], page.value_or("index.html"));
     }
     return Usage("unknown command " + command);
 }
