@@ -531,9 +531,19 @@
 
   // ---- the game --------------------------------------------------------------------------------
 
+  // Each tick is told on window.quillmoorTicks (an 'tick' event whose detail is 'movement' or
+  // 'story') for whoever watches the game, the tests among them. A target of its own, off the
+  // document and told only while somebody listens, costs a page at rest nothing.
+  const ticks = new EventTarget();
+  let watchers = 0;
+  const listen = ticks.addEventListener.bind(ticks);
+  const unlisten = ticks.removeEventListener.bind(ticks);
+  ticks.addEventListener = (...args) => { ++watchers; listen(...args); };
+  ticks.removeEventListener = (...args) => { watchers = Math.max(0, watchers - 1); unlisten(...args); };
+  window.quillmoorTicks = ticks;
   const tick = (call, kind) => () => {
     play(call);
-    document.dispatchEvent(new CustomEvent('quillmoor:tick', { detail: kind }));
+    if (watchers > 0) ticks.dispatchEvent(new CustomEvent('tick', { detail: kind }));
   };
 
   // The double-click: the main window comes up with the map view focused and the two timers

@@ -43,8 +43,13 @@ class WebHost final : public quillmoor::GameHost {
   public:
     void AppendLog(const std::string& text) override { JsAppendLog(text.c_str()); }
     void SetLog(const std::string& text) override { JsSetLog(text.c_str()); }
+    // A frame like the one on show changes no pixel (the knight stands, no key spins in view), so
+    // the page is left as it is: at rest nothing is drawn or copied.
     void DrawMapView(const quillmoor::MapFrame& frame) override {
         static_assert(sizeof(frame.tiles) == 136 * sizeof(int16_t), "17 x 8 squares, row first");
+        if (drawn_ && frame == shown_) return;
+        drawn_ = true;
+        shown_ = frame;
         JsDrawMapView(&frame.tiles[0][0], frame.knightX, frame.knightY, frame.sprite, frame.mask);
     }
     void SetInventoryCaption(int index, const std::string& caption) override {
@@ -57,6 +62,9 @@ class WebHost final : public quillmoor::GameHost {
     void FatalError(const std::string& message) override { JsFatalError(message.c_str()); }
 
   private:
+    bool drawn_ = false;
+    quillmoor::MapFrame shown_;
+
     static void Fight(bool create, const quillmoor::FightView& v) {
         JsFightWindow(create, v.portrait, v.MonsterHP.c_str(), v.YouHP.c_str(), v.YouWinVisible,
                       v.YouWinCaption.c_str(), v.SpellVisible);

@@ -42,7 +42,7 @@ for (const [what, room, reason] of cases) {
     // While the box is up nothing of the game runs: no tick, and the map view was never drawn.
     const ticks = await page.evaluate(() => new Promise((resolve) => {
       let seen = 0;
-      document.addEventListener('quillmoor:tick', () => ++seen);
+      quillmoorTicks.addEventListener('tick', () => ++seen);
       setTimeout(() => resolve(seen), 450);
     }));
     assert.equal(ticks, 0);

@@ -219,9 +219,9 @@ function firstFrame(background, room1 = 'Room1.dat') {
 async function keepFirstFrame(page) {
   await page.evaluate(() => {
     window.__firstFrame = new Promise((resolve) => {
-      document.addEventListener('quillmoor:tick', function first(e) {
+      quillmoorTicks.addEventListener('tick', function first(e) {
         if (e.detail !== 'movement') return;
-        document.removeEventListener('quillmoor:tick', first);
+        quillmoorTicks.removeEventListener('tick', first);
         const c = document.getElementById('picMain');
         resolve({ width: 549, height: 261, data: Array.from(c.getContext('2d').getImageData(2, 2, 549, 261).data) });
       });
@@ -451,12 +451,12 @@ class Player {
           ++seen;
           const log = txtMain.value;
           if (seen >= ticks && (line === null || (log.length > logLongerThan && log.endsWith(line)))) {
-            document.removeEventListener('quillmoor:tick', onTick);
+            quillmoorTicks.removeEventListener('tick', onTick);
             resolve();
           }
         };
         let seen = 0;
-        document.addEventListener('quillmoor:tick', onTick);
+        quillmoorTicks.addEventListener('tick', onTick);
       });
     }, kind, ticks, line, logLongerThan, this.touch);
     const lift = await this.press(key);
@@ -588,9 +588,9 @@ async function startedPage({ server, browser }, scale = 1, { touch = false } = {
 // Resolves after the next movement tick, which paints the map view.
 function nextFrame(page) {
   return page.evaluate(() => new Promise((resolve) => {
-    document.addEventListener('quillmoor:tick', function painted(e) {
+    quillmoorTicks.addEventListener('tick', function painted(e) {
       if (e.detail !== 'movement') return;
-      document.removeEventListener('quillmoor:tick', painted);
+      quillmoorTicks.removeEventListener('tick', painted);
       resolve();
     });
   }));

@@ -228,7 +228,7 @@ describe('the main window', () => {
       assert.ok(!(await visible(page, 'desk')), 'the windows are gone');
       const ticks = await page.evaluate(() => new Promise((resolve) => {
         let seen = 0;
-        document.addEventListener('quillmoor:tick', () => ++seen);
+        quillmoorTicks.addEventListener('tick', () => ++seen);
         setTimeout(() => resolve(seen), 450);
       }));
       assert.equal(ticks, 0, 'no tick runs after the end');
