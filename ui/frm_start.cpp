@@ -154,7 +154,14 @@ void frmStart::StartGame() {
     if (main_) return;
     main_ = std::make_unique<frmMain>(programDir_);
     main_->Show();
-    if (!main_->game().Ended()) window()->hide();
+    if (main_->game().Ended()) return;
+    window()->hide();
+    // The title window is never shown again: its native window and drawing buffer go now.
+    if (frame_) {
+        frame_->Release();
+    } else {
+        destroy();
+    }
 }
 
 // Before the game has started this is the only window, so closing it ends the program.
