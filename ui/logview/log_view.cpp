@@ -191,15 +191,23 @@ class LogLayout : public QPlainTextDocumentLayout {
     Change change_;
 };
 
-// The scroll bar repaints itself at every change of its range or value, which the log makes at
-// nearly every append; this one repaints only when its slider or its arrows look different.
+// The scroll bar repaints itself whole at every change of its range or value, which the log makes
+// at nearly every append; this one repaints only when its slider or its arrows look different, and
+// only where the slider was and is when the arrows stay as they were.
 class LogScrollBar : public QScrollBar {
   public:
     using QScrollBar::QScrollBar;
 
   protected:
     void sliderChange(SliderChange change) override {
-        if (Look() == shown_) return;
+        const auto look = Look();
+        if (look == shown_) return;
+        if (std::get<1>(look) == std::get<1>(shown_) && std::get<2>(look) == std::get<2>(shown_) &&
+            change != SliderOrientationChange) {
+            // The style may draw a pixel or two of shade round the slider.
+            update(std::get<0>(look).united(std::get<0>(shown_)).adjusted(-3, -3, 3, 3));
+            return;
+        }
         QScrollBar::sliderChange(change);
     }
     void paintEvent(QPaintEvent* event) override {
