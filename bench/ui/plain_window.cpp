@@ -5,22 +5,18 @@
 //
 //   plain_window ASSETS_FOLDER
 #include <QApplication>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QScreen>
 #include <QWidget>
 
-#include "first_paint.h"
+#include "yardstick.h"
 
 namespace {
 
 class PlainWindow : public QWidget {
   public:
-    PlainWindow()
-        : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                               Qt::WindowCloseButtonHint) {}
+    PlainWindow() : QWidget(nullptr, quillmoor::bench::kTitleFlags) {}
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -69,9 +65,7 @@ int main(int argc, char* argv[]) {
                                QStringLiteral("Liberation Serif")};
 
     PlainWindow window;
-    window.setWindowTitle(QStringLiteral("Quillmoor"));
     window.setFont(Font(sans, 8.25, false));
-    window.setFixedSize(405, 399);
     Text(&window, QStringLiteral("Quillmoor"), QRect(0, 0, 401, 81), Font(serif, 48, true),
          Qt::AlignHCenter | Qt::AlignTop);
     Text(&window, QStringLiteral("by Quill & Co."), QRect(192, 168, 209, 33), Font(sans, 18, false),
@@ -90,11 +84,5 @@ int main(int argc, char* argv[]) {
                     QRect(176 + 32 * c, 264 + 32 * r, 32, 32));
         }
     }
-
-    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
-    window.move(free.x() + (free.width() - 405) / 2, free.y() + (free.height() - 399) / 2);
-    quillmoor::ReportFirstPaint(&window);
-    window.show();
-    window.activateWindow();
-    return QApplication::exec();
+    return quillmoor::bench::ShowAndRun(window);
 }
