@@ -19,6 +19,8 @@ class FixedFrame : public QWidget {
 
     // Where the close button lies in the frame.
     QRect CloseButton() const;
+    // Gives back the native window and its drawing buffer of a frame hidden for good.
+    void Release() { destroy(); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -165,6 +165,13 @@ void frmStart::StartGame() {
     // Also after a game that could not start: the program is ending then, and no window it leaves
     // on screen may be one that nothing can end.
     window()->hide();
+    if (main_->game().Ended()) return;
+    // The title window is never shown again: its native window and drawing buffer go now.
+    if (frame_) {
+        frame_->Release();
+    } else {
+        destroy();
+    }
 }
 
 // Before the game has started this is the only window; a game that has ended is over.

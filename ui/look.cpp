@@ -2,18 +2,19 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPainter>
+#include <QResource>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "icon.h"
 
 // The art lives in the ui library; a static library's resources must be registered by hand.
 static void RegisterArt() {
-    Q_INIT_RESOURCE(quillmoor);
+    Q_INIT_RESOURCE(pictures);
 }
 
 namespace quillmoor {
@@ -53,12 +54,13 @@ QIcon GameIcon() {
 QImage LoadPicture(const QString& name, QString* error, const QString& root) {
     static const bool registered = (RegisterArt(), true);
     (void)registered;
-    // Every picture is a BMP, which Qt reads itself. Told so, the reader does not load and ask
-    // each image plug-in first (JPEG, GIF...), which would cost the start several libraries.
-    QImageReader reader(root + name, "bmp");
-    reader.setAutoDetectImageFormat(false);
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
+    // The program holds each picture as its pixels, read out of the bitmap when it was built, so
+    // no image reader (nor its search for image plug-ins) is needed here.
+    QString pixels = root + name;
+    if (pixels.endsWith(QLatin1String(".bmp"))) pixels.chop(4);
+    const QResource art(pixels + QStringLiteral(".rgb32"));
+    constexpr qint64 kRowBytes = kPictureSize * 4;
+    if (!art.isValid() || art.size() != kRowBytes * kPictureSize) {
         if (error) {
             *error = QStringLiteral(
                          "The picture %1 is missing from the quillmoor program; build "
@@ -67,18 +69,11 @@ QImage LoadPicture(const QString& name, QString* error, const QString& root) {
         }
         return {};
     }
-    if (picture.size() != QSize(kPictureSize, kPictureSize)) {
-        if (error) {
-            *error = QStringLiteral(
-                         "The picture %1 in the quillmoor program is %2 x %3 pixels, "
-                         "but every picture must be 32 x 32.")
-                         .arg(name)
-                         .arg(picture.width())
-                         .arg(picture.height());
-        }
-        return {};
-    }
-    return picture.convertToFormat(QImage::Format_RGB32);
+    const QByteArray bytes = art.uncompressedData();
+    QImage picture(kPictureSize, kPictureSize, QImage::Format_RGB32);
+    for (int y = 0; y < kPictureSize; ++y)
+        std::memcpy(picture.scanLine(y), bytes.constData() + y * kRowBytes, kRowBytes);
+    return picture;
 }
 
 QString TilePictureName(int index) {

@@ -30,8 +30,9 @@ QFont TitleFont();
 void OpenCentred(QWidget* window, int clientWidth, int clientHeight);
 
 // The picture `name` ("tiles/07.bmp", "title-knight.bmp") from the program's compiled-in art, as
-// 32-bit RGB so that copying, AND and OR work on whole pixels. A picture that is not there, or not
-// 32 x 32, gives a null image and the sentence that tells the player so in `error`.
+// 32-bit RGB so that copying, AND and OR work on whole pixels. The art holds each bitmap's pixels,
+// which the build checked to be 32 x 32. A picture that is not there gives a null image and the
+// sentence that tells the player so in `error`.
 QImage LoadPicture(const QString& name, QString* error, const QString& root = QStringLiteral(":/"));
 // The icon of every window: the compiled-in title knight at each size of the menu icon, made by the
 // code that makes the icons the package installs, so task bars show the menu entry's picture.

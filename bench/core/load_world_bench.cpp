@@ -4,9 +4,12 @@
 // room may have), whose twentieth field is a tile code padded with zeros, 000...02.
 //
 // Every point is warmed up and repeated; the repetitions of all points are interleaved, and the
-// ratios are those of the medians.
+// ratios are those of the medians. Beside each ratio stand the lowest, middle and highest of the
+// ratios of single repetitions (the n-th of one point against the n-th of the other), which show
+// the noise.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -107,23 +110,39 @@ void Register(const char* name, void (*fn)(benchmark::State&, const RoomFile*),
     benchmark::RegisterBenchmark(name, fn, room)
         ->Unit(benchmark::kMicrosecond)
         ->MinWarmUpTime(kWarmUpSeconds)
-        ->Repetitions(kRepetitions)
-        ->ReportAggregatesOnly(true);
+        ->Repetitions(kRepetitions);
 }
 
-// Shows the runs as usual and keeps each point's median time per iteration for the ratios.
+// Shows each point's aggregates as usual and keeps its median time per iteration and the time of
+// each repetition for the ratios.
 class MedianReporter : public benchmark::ConsoleReporter {
   public:
     MedianReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
     void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
+        std::vector<Run> aggregates;
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate) {
+                aggregates.push_back(run);
+                if (run.aggregate_name == "median") medians[name] = run.GetAdjustedRealTime();
+            } else if (!run.error_occurred) {
+                auto& times = repetitions[name];
+                const auto at = static_cast<size_t>(std::max<int64_t>(run.repetition_index, 0));
+                if (times.size() <= at) times.resize(at + 1);
+                times[at] = run.GetAdjustedRealTime();
+            }
         }
+        if (!aggregates.empty()) ConsoleReporter::ReportRuns(aggregates);
     }
     std::map<std::string, double> medians;
+    std::map<std::string, std::vector<double>> repetitions;
 };
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 void PrintRatio(const MedianReporter& reporter, const std::string& what, const std::string& room,
                 size_t bytes) {
@@ -131,8 +150,19 @@ void PrintRatio(const MedianReporter& reporter, const std::string& what, const s
     const auto load = m.find(what + "/" + room);
     const auto read = m.find("ReadFileBytes/" + room);
     if (load == m.end() || read == m.end() || read->second <= 0) return;
-    std::printf("%-22s %-8s %10zu bytes: %6.2fx the plain read (medians of %d)\n", what.c_str(),
-                room.c_str(), bytes, load->second / read->second, kRepetitions);
+    const std::vector<double>& a = reporter.repetitions.at(load->first);
+    const std::vector<double>& b = reporter.repetitions.at(read->first);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (b[i] > 0) ratios.push_back(a[i] / b[i]);
+    }
+    if (ratios.empty()) return;
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf(
+        "%-22s %-8s %10zu bytes: %6.2fx the plain read (medians of %d; single repetitions low / "
+        "median / high %.2f / %.2f / %.2f)\n",
+        what.c_str(), room.c_str(), bytes, load->second / read->second, kRepetitions, *low,
+        Median(ratios), *high);
 }
 
 }  // namespace

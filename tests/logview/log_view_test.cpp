@@ -8,6 +8,9 @@
 #include <QDrag>
 #include <QImage>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -331,6 +334,58 @@ TEST_F(LogViewTest, ViewFollowsTheNewTextUnlessThePlayerScrolledUp) {
     EXPECT_EQ(bar->value(), value);
     EXPECT_EQ(log_.document()->findBlock(log_.cursorForPosition(QPoint(2, 2)).position()).text(),
               top);
+}
+
+// Collects what the box repaints.
+class PaintProbe : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+    QRegion painted;
+};
+
+// What the box's window holds on screen where the box is, text and scroll bar, and what a fresh
+// paint of the box gives.
+QImage Shown(QPlainTextEdit& box) {
+    const QPoint at = box.mapTo(box.window(), QPoint(0, 0));
+    return box.screen()
+        ->grabWindow(box.window()->winId(), at.x(), at.y(), box.width(), box.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+QImage Fresh(QPlainTextEdit& box) {
+    return box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(LogViewTest, AnAppendRepaintsOnlyTheLinesItChanged) {
+    Play(GameMessages());
+    PaintProbe probe;
+    log_.viewport()->installEventFilter(&probe);
+    const int line = log_.fontMetrics().lineSpacing();
+    const int height = log_.viewport()->height();
+    for (const QString& message : {kLocked, kRobe, kLocked, kMystic, kLongWord, kLocked, kLocked}) {
+        probe.painted = QRegion();
+        const int before = log_.verticalScrollBar()->value();
+        log_.AppendLog(message);
+        QApplication::processEvents();
+        // The lines the view moved up to show, and the few lines of the stretch the message went
+        // on; never the lines above, which the box moves on screen as they are.
+        const int scrolled = log_.verticalScrollBar()->value() - before;
+        EXPECT_GE(probe.painted.boundingRect().top(), height - (scrolled + 6) * line)
+            << message.size() << " characters, " << scrolled << " lines more";
+        EXPECT_EQ(Shown(log_), Fresh(log_));
+    }
+
+    // Scrolled up, an append below the view repaints nothing of it.
+    log_.verticalScrollBar()->setValue(log_.verticalScrollBar()->maximum() / 2);
+    QApplication::processEvents();
+    probe.painted = QRegion();
+    log_.AppendLog(kLocked);
+    QApplication::processEvents();
+    EXPECT_TRUE(probe.painted.isEmpty()) << probe.painted.boundingRect().top();
+    EXPECT_EQ(Shown(log_), Fresh(log_));
 }
 
 TEST_F(LogViewTest, AppendsStayCheapHoweverLongTheLog) {

@@ -112,8 +112,8 @@ TEST(TitleWindow, PicturesAndSpeechBubble) {
 
     const auto [knightPlace, knight] = picture(QStringLiteral("Image1"));
     EXPECT_EQ(knightPlace, QRect(32, 128, 73, 72));
-    const QImage titleKnight =
-        QImage(QStringLiteral(":/title-knight.bmp")).convertToFormat(QImage::Format_RGB32);
+    const QImage titleKnight = QImage(QStringLiteral(QUILLMOOR_ASSETS_DIR "/title-knight.bmp"))
+                                   .convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(knight, titleKnight);
     const QImage shownKnight =
         start.grab(knightPlace).toImage().convertToFormat(QImage::Format_RGB32);

@@ -10,6 +10,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
@@ -18,6 +21,8 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -140,7 +145,101 @@ class Guard {
 
 }  // namespace
 
+// The text box's own layout repaints the whole box whenever a paragraph gets a line more, which
+// the game's messages do every line or so. While the log appends, this one holds those repaints
+// back; the log then repaints the lines from where the append began, once the view is where it
+// ends up. The lines above stay as they are, or move with the view, which the box copies on screen.
+class LogLayout : public QPlainTextDocumentLayout {
+  public:
+    using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+
+    // What changed while held: nothing (-1), the text from a position on, or all of it.
+    struct Change {
+        bool all = false;
+        int from = -1;
+    };
+
+    void Hold() {
+        held_ = true;
+        change_ = Change();
+    }
+    Change Release() {
+        held_ = false;
+        return change_;
+    }
+
+  protected:
+    void documentChanged(int from, int removed, int added) override {
+        if (!held_) {
+            QPlainTextDocumentLayout::documentChanged(from, removed, added);
+            return;
+        }
+        // Text goes in at the end alone, where cuts of ours may go in too; old lines dropped from
+        // the front move all the others.
+        if (from == 0 && removed > 0) change_.all = true;
+        change_.from = change_.from < 0 ? from : std::min(change_.from, from);
+        const QSizeF size = documentSize();
+        {
+            const QSignalBlocker quiet(this);
+            QPlainTextDocumentLayout::documentChanged(from, removed, added);
+        }
+        if (documentSize() != size) emit documentSizeChanged(documentSize());
+    }
+
+  private:
+    bool held_ = false;
+    Change change_;
+};
+
+// The scroll bar repaints itself whole at every change of its range or value, which the log makes
+// at nearly every append; this one repaints only when its slider or its arrows look different, and
+// only where the slider was and is when the arrows stay as they were.
+class LogScrollBar : public QScrollBar {
+  public:
+    using QScrollBar::QScrollBar;
+
+  protected:
+    void sliderChange(SliderChange change) override {
+        const auto look = Look();
+        if (look == shown_) return;
+        if (std::get<1>(look) == std::get<1>(shown_) && std::get<2>(look) == std::get<2>(shown_) &&
+            change != SliderOrientationChange) {
+            // The style may draw a pixel or two of shade round the slider.
+            update(std::get<0>(look).united(std::get<0>(shown_)).adjusted(-3, -3, 3, 3));
+            return;
+        }
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent* event) override {
+        shown_ = Look();
+        QScrollBar::paintEvent(event);
+    }
+
+  private:
+    // Where the slider is, and whether the arrows at either end are dimmed.
+    std::tuple<QRect, bool, bool> Look() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QRect slider = style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                     QStyle::SC_ScrollBarSlider, this);
+        return {slider, value() == minimum(), value() == maximum()};
+    }
+
+    std::tuple<QRect, bool, bool> shown_;
+};
+
 LogView::LogView(QWidget* parent) : QPlainTextEdit(parent) {
+    auto* doc = new QTextDocument(this);
+    layout_ = new LogLayout(doc);
+    doc->setDocumentLayout(layout_);
+    doc->setDefaultFont(font());
+    setDocument(doc);
+    layout_->setPaintDevice(viewport());
+    auto* bar = new LogScrollBar(Qt::Vertical, this);
+    setVerticalScrollBar(bar);
+    // Paging by the scroll bar moves by whole screens of lines, as the text box's own bar does.
+    connect(bar, SIGNAL(actionTriggered(int)), this, SLOT(_q_verticalScrollbarActionTriggered(int)),
+            Qt::UniqueConnection);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -158,12 +257,30 @@ void LogView::AppendLog(const QString& text) {
     Guard guard(internal_);
     const bool follow = AtBottom();
     const QTextCursor top = TopMark();
+    layout_->Hold();
     InsertAtEnd(text);
     if (follow) {
         ScrollToLine(verticalScrollBar()->maximum());
     } else {
         ShowAtTop(top);
     }
+    const LogLayout::Change change = layout_->Release();
+    if (change.all) {
+        viewport()->update();
+    } else if (change.from >= 0) {
+        viewport()->update(LinesFrom(change.from));
+    }
+}
+
+// The part of the view from the top of the shown line that holds `position` down.
+QRect LogView::LinesFrom(int position) {
+    const QTextBlock block = document()->findBlock(position);
+    const QTextLine line = Laid(block)->lineForTextPosition(position - block.position());
+    const qreal top = blockBoundingGeometry(block).translated(contentOffset()).top() +
+                      (line.isValid() ? line.y() : 0);
+    const QRect view = viewport()->rect();
+    return QRect(0, static_cast<int>(std::floor(top)), view.width(), view.height())
+        .intersected(view);
 }
 
 void LogView::SetLog(const QString& text) {
@@ -542,9 +659,7 @@ void LogView::InsertAtEnd(const QString& text) {
     Guard guard(internal_);
     QTextDocument* doc = document();
     InPieces(text, [&](const QString& piece) {
-        QTextCursor end(doc);
-        end.movePosition(QTextCursor::End);
-        PutPiece(end, piece, QTextCursor());
+        PutPiece(MarkAt(doc, doc->characterCount() - 1), piece, QTextCursor());
         DropOldest();
     });
 }
@@ -555,7 +670,10 @@ void LogView::PutPiece(QTextCursor at, const QString& piece, const QTextCursor& 
     Guard guard(internal_);
     QTextDocument* doc = document();
     const int position = at.position();
+    // Inside an edit, like MarkAt, so that the caret's x is not worked out from the shaped text.
+    at.beginEditBlock();
     at.insertText(piece);
+    at.endEditBlock();
     FixBreaks(position, at.position() - position);
     for (QTextBlock block = doc->findBlock(position); block.isValid(); block = block.next()) {
         if (!behind.isNull() && block.position() >= behind.position()) break;
@@ -790,6 +908,7 @@ void LogView::ScrollToLine(int line) {
     line = std::clamp(line, bar->minimum(), bar->maximum());
     if (bar->value() == line) {
         if (firstVisibleBlock() == document()->findBlockByLineNumber(line)) return;
+
         if (bar->maximum() == bar->minimum()) return;
         bar->setValue(line > bar->minimum() ? line - 1 : line + 1);
     }

@@ -42,6 +42,8 @@ class QMimeData;
 
 namespace quillmoor {
 
+class LogLayout;
+
 class LogView : public QPlainTextEdit {
     Q_OBJECT
   public:
@@ -104,11 +106,13 @@ class LogView : public QPlainTextEdit {
     void ShowAtTop(const QTextCursor& mark);
     void ScrollToLine(int line);
     bool AtBottom() const;
+    QRect LinesFrom(int position);
 
-    bool internal_ = false;     // our own cuts and joins are not the player's edits
-    bool edited_ = false;       // the player changed the text; the wrap is looked at once done
-    bool flushQueued_ = false;  // a late look is queued for edits made outside our handlers
-    QTextCursor editFrom_;      // the stretch the player's edits touched; moves with the text
+    LogLayout* layout_ = nullptr;  // the document's, owned by it
+    bool internal_ = false;        // our own cuts and joins are not the player's edits
+    bool edited_ = false;          // the player changed the text; the wrap is looked at once done
+    bool flushQueued_ = false;     // a late look is queued for edits made outside our handlers
+    QTextCursor editFrom_;         // the stretch the player's edits touched; moves with the text
     QTextCursor editTo_;
     qreal wrapWidth_ = -1;  // the width and font the cuts were made for
     QFont wrapFont_;
