@@ -12,18 +12,13 @@ namespace quillmoor {
 namespace {
 
 constexpr char kRoleProperty[] = "quillmoorAccessibleRole";
+constexpr char kNewsName[] = "news";
 
-// A control with the role it was given. A button keeps its press action; a description carries
-// the news while it is being told.
+// A control with the role it was given. A button keeps its press action.
 class AccessibleControl : public QAccessibleWidget {
   public:
     AccessibleControl(QWidget* control, QAccessible::Role role)
         : QAccessibleWidget(control, role) {}
-
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Description && !news_.isEmpty()) return news_;
-        return QAccessibleWidget::text(t);
-    }
 
     QStringList actionNames() const override {
         QStringList names = QAccessibleWidget::actionNames();
@@ -35,17 +30,8 @@ class AccessibleControl : public QAccessibleWidget {
         if (Button()->isEnabled()) Button()->click();
     }
 
-    void Tell(const QString& news) {
-        news_ = news;
-        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&event);
-        news_.clear();
-    }
-
   private:
     QAbstractButton* Button() const { return qobject_cast<QAbstractButton*>(widget()); }
-
-    QString news_;
 };
 
 QAccessibleInterface* MadeAccessible(const QString&, QObject* object) {
@@ -75,17 +61,23 @@ void MakeAccessible(QWidget* control, QAccessible::Role role, const QString& nam
 void Announce(const QString& news) {
     if (news.isEmpty() || news == lastNews) return;
     lastNews = news;
-    QWidget* focused = QApplication::focusWidget();
-    if (!focused || !QAccessible::isActive()) return;
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(focused);
-    if (auto* control = dynamic_cast<AccessibleControl*>(face)) {
-        control->Tell(news);
-    } else if (face) {
-        // A control of Qt's own: the news goes out as its description for that moment.
-        const QString own = focused->accessibleDescription();
-        focused->setAccessibleDescription(news);
-        focused->setAccessibleDescription(own);
+    QWidget* window = QApplication::activeWindow();
+    if (!window && QApplication::focusWidget()) window = QApplication::focusWidget()->window();
+    if (!window || !QAccessible::isActive()) return;
+    // A notification of no size in the window the player is in: screen readers speak it each time
+    // it is shown, and nothing of it is ever painted, clicked or focused.
+    auto* board = window->findChild<QWidget*>(QLatin1String(kNewsName), Qt::FindDirectChildrenOnly);
+    if (!board) {
+        board = new QWidget(window);
+        board->setObjectName(QLatin1String(kNewsName));
+        board->setGeometry(0, 0, 0, 0);
+        board->setFocusPolicy(Qt::NoFocus);
+        board->setAttribute(Qt::WA_TransparentForMouseEvents);
+        MakeAccessible(board, QAccessible::Notification, news);
     }
+    board->hide();
+    board->setAccessibleName(news);
+    board->show();
 }
 
 }  // namespace quillmoor

@@ -3,9 +3,9 @@
 // spoken.
 //
 // Qt's own interfaces give a plain widget a filler role and a picture control no name; a control
-// made accessible here reports the role and name it is given. The news goes to the control that
-// has the keyboard focus as a change of its description, which screen readers speak for the
-// focused control; the description read at any other time is the control's own.
+// made accessible here reports the role and name it is given. The news is shown to assistive
+// technology as a notification in the window the player is in, which screen readers speak
+// whatever control has the focus; it has no size, so nothing of it reaches the screen.
 #pragma once
 
 #include <QAccessible>

@@ -12,19 +12,18 @@ import pyatspi
 from gi.repository import GLib
 
 game, folder = sys.argv[1], sys.argv[2]
-events = []  # (type, source name, text)
 
 
 def on_event(event):
     try:
-        name = event.source.name
+        if event.detail1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
+            news.append(event.source.name)
     except Exception:
-        name = ""
-    events.append((event.type, name, str(event.any_data)))
+        pass
 
 
-pyatspi.Registry.registerEventListener(on_event, "object:property-change:accessible-description",
-                                       "object:property-change:accessible-name")
+news = []  # the name of each notification as it is shown: what a screen reader speaks
+pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing")
 
 
 def pump(seconds):
@@ -150,20 +149,23 @@ try:
     if not said.startswith("Knight at column 14, row 4, facing ") or "Above: a door." not in said:
         fail("the map's description below the door is " + said)
 
+    # The story so far was told as the game began.
+    if not news or not news[0]:
+        fail("nothing was told at the start")
+
     # Held against the locked door, the knight's message goes into the log on every tick; it is
-    # told once. Qt's event carries the control, not the text, so the events are counted: one for
-    # his turn to face the door, one for the message.
+    # told once, in the log's own words.
     log = find(app, "Story log", pyatspi.ROLE_TEXT).queryText()
-    before, grown = len(events), log.characterCount
+    before, grown = len(news), log.characterCount
     subprocess.run(["xdotool", "keydown", "Up"], check=True)
     pump(2.0)
     subprocess.run(["xdotool", "keyup", "Up"], check=True)
     pump(0.5)
-    told = [e for e in events[before:] if e[0].endswith("description") and e[1] == "Map"]
-    if log.characterCount <= grown:
-        fail("the log did not grow while the knight leaned on the door")
-    if not 1 <= len(told) <= 2:
-        fail("leaning on the door was told %d times" % len(told))
+    added = log.getText(grown, log.characterCount)
+    told = news[before:]
+    if len(told) != 1 or not told[0] or told[0] not in added or len(added) < 2 * len(told[0]):
+        fail("the log grew by %r while leaning on the door, and the reader was told %s"
+             % (added, told))
     if "facing up" not in the_map.description:
         fail("after leaning on the door the map says " + the_map.description)
     print("ok: names and roles; the map described after the walk; the door's message told once")
