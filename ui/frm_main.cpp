@@ -130,10 +130,12 @@ void frmMain::SetLog(const std::string& text) {
 void frmMain::DrawMapView(const MapFrame& frame) {
     if (stopped_) return;
     if (const frmPics* pics = Pics()) picMain_->DrawMapView(frame, *pics);
-    // What a screen reader says of the map follows the knight; nothing of it is painted.
+    // What a screen reader says of the map follows the knight, and each change of it is told as he
+    // walks or turns; nothing of it is painted.
     const QString around = QString::fromStdString(DescribeSurroundings(game_.frmMain));
     if (!around.isEmpty() && around != picMain_->accessibleDescription()) {
         picMain_->setAccessibleDescription(around);
+        Announce(around);
     }
 }
 

@@ -146,6 +146,8 @@ try:
     if where() != goal:
         fail("the knight did not reach the door; the map says " + the_map.description)
     said = the_map.description
+    if said not in news:
+        fail("the walk's last square was not told: " + said)
     if not said.startswith("Knight at column 14, row 4, facing ") or "Above: a door." not in said:
         fail("the map's description below the door is " + said)
 
@@ -162,7 +164,7 @@ try:
     subprocess.run(["xdotool", "keyup", "Up"], check=True)
     pump(0.5)
     added = log.getText(grown, log.characterCount)
-    told = news[before:]
+    told = [t for t in news[before:] if not t.startswith("Knight at")]
     if len(told) != 1 or not told[0] or told[0] not in added or len(added) < 2 * len(told[0]):
         fail("the log grew by %r while leaning on the door, and the reader was told %s"
              % (added, told))
