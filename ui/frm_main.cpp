@@ -44,6 +44,7 @@ frmMain::frmMain(const std::string& programDir, QWidget* parent)
     picMain_->onKeyDown = [this](int code) { game_.KeyDown(code); };
     picMain_->onKeyUp = [this](int code) { game_.KeyUp(code); };
     picMain_->onFocusLost = [this] { game_.FocusLost(); };
+    ShowFocusAround(picMain_);  // never inside the drawing area or its strips
     MakeAccessible(picMain_, QAccessible::Canvas, QStringLiteral("Map"),
                    QStringLiteral("The knight's map. The arrow keys walk, Space talks."));
 

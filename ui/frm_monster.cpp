@@ -35,6 +35,7 @@ PixelPicture* NewPictureBox(const char* name, QPoint topLeft, const QImage& pict
     box->SetPicture(picture);
     box->setFocusPolicy(Qt::StrongFocus);
     MakeAccessible(box, QAccessible::Graphic, QString());
+    ShowFocusAround(box);
     return box;
 }
 
