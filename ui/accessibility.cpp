@@ -7,6 +7,9 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "log_view.h"
+#include "log_view_accessible.h"
+
 namespace quillmoor {
 
 namespace {
@@ -36,6 +39,7 @@ class AccessibleControl : public QAccessibleWidget {
 
 QAccessibleInterface* MadeAccessible(const QString&, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
+    if (auto* log = qobject_cast<LogView*>(object)) return NewLogViewAccessible(log);
     const QVariant role = object->property(kRoleProperty);
     if (!role.isValid()) return nullptr;
     return new AccessibleControl(static_cast<QWidget*>(object),

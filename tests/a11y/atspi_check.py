@@ -16,6 +16,10 @@ game, folder = sys.argv[1], sys.argv[2]
 
 def on_event(event):
     try:
+        if event.type.startswith("object:text-changed"):
+            if event.source.name == "Story log":
+                changes.append((event.type.split(":")[-1], event.detail1, str(event.any_data)))
+            return
         if event.detail1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
             news.append(event.source.name)
     except Exception:
@@ -23,7 +27,9 @@ def on_event(event):
 
 
 news = []  # the name of each notification as it is shown: what a screen reader speaks
-pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing")
+changes = []  # what the log says changed in its text: (insert or delete, offset, text)
+pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing",
+                                       "object:text-changed")
 
 
 def pump(seconds):
@@ -159,6 +165,7 @@ try:
     # told once, in the log's own words.
     log = find(app, "Story log", pyatspi.ROLE_TEXT).queryText()
     before, grown = len(news), log.characterCount
+    changes.clear()
     subprocess.run(["xdotool", "keydown", "Up"], check=True)
     pump(2.0)
     subprocess.run(["xdotool", "keyup", "Up"], check=True)
@@ -168,6 +175,14 @@ try:
     if len(told) != 1 or not told[0] or told[0] not in added or len(added) < 2 * len(told[0]):
         fail("the log grew by %r while leaning on the door, and the reader was told %s"
              % (added, told))
+    # The log reports its one running text, grown only by real insertions at its end: none of the
+    # widget's own cuts shows as a line break or as a change.
+    if "\n" in log.getText(0, -1):
+        fail("the log's text has line breaks: %r" % log.getText(0, -1))
+    if [c for c in changes if c[0] != "insert"] or "".join(c[2] for c in changes) != added or \
+            [c[1] for c in changes] != [grown + sum(len(d[2]) for d in changes[:i])
+                                        for i in range(len(changes))]:
+        fail("the log's changes while it grew by %r: %s" % (added, changes))
     if "facing up" not in the_map.description:
         fail("after leaning on the door the map says " + the_map.description)
     print("ok: names and roles; the map described after the walk; the door's message told once")
