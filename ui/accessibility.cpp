@@ -16,6 +16,7 @@ namespace {
 
 constexpr char kRoleProperty[] = "quillmoorAccessibleRole";
 constexpr char kNewsName[] = "news";
+constexpr qsizetype kNewsKept = 16;
 
 // A control with the role it was given. A button keeps its press action.
 class AccessibleControl : public QAccessibleWidget {
@@ -68,20 +69,22 @@ void Announce(const QString& news) {
     QWidget* window = QApplication::activeWindow();
     if (!window && QApplication::focusWidget()) window = QApplication::focusWidget()->window();
     if (!window || !QAccessible::isActive()) return;
-    // A notification of no size in the window the player is in: screen readers speak it each time
-    // it is shown, and nothing of it is ever painted, clicked or focused.
-    auto* board = window->findChild<QWidget*>(QLatin1String(kNewsName), Qt::FindDirectChildrenOnly);
-    if (!board) {
-        board = new QWidget(window);
-        board->setObjectName(QLatin1String(kNewsName));
-        board->setGeometry(0, 0, 0, 0);
-        board->setFocusPolicy(Qt::NoFocus);
-        board->setAttribute(Qt::WA_TransparentForMouseEvents);
-        MakeAccessible(board, QAccessible::Notification, news);
-    }
+    // A new notification of no size in the window the player is in: screen readers speak it when
+    // it is shown, and nothing of it is ever painted, clicked or focused. A screen reader reads
+    // its name a moment later, so each news has one of its own; the oldest go once there are
+    // more than a screen reader falls behind by.
+    auto* board = new QWidget(window);
+    board->setObjectName(QLatin1String(kNewsName));
+    board->setGeometry(0, 0, 0, 0);
+    board->setFocusPolicy(Qt::NoFocus);
+    board->setAttribute(Qt::WA_TransparentForMouseEvents);
     board->hide();
-    board->setAccessibleName(news);
+    MakeAccessible(board, QAccessible::Notification, news);
     board->show();
+    const auto boards =
+        window->findChildren<QWidget*>(QLatin1String(kNewsName), Qt::FindDirectChildrenOnly);
+    for (qsizetype k = 0; k + kNewsKept < boards.size(); ++k)
+        delete boards[k];
 }
 
 }  // namespace quillmoor

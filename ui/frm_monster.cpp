@@ -118,7 +118,8 @@ void FrmMonster::ShowView(const FightView& view) {
         health != MonsterHP_->accessibleName() || yours != YouHP_->accessibleName();
     MonsterHP_->setAccessibleName(health);
     YouHP_->setAccessibleName(yours);
-    if (changed) Announce(health + ". " + yours + ".");
+    if (changed && !view.MonsterHP.empty() && !view.YouHP.empty())
+        Announce(health + ". " + yours + ".");
     YouWin_->setText(QString::fromStdString(view.YouWinCaption));
     if (view.YouWinVisible && YouWin_->isHidden()) Announce(YouWin_->text());
     YouWin_->setVisible(view.YouWinVisible);
