@@ -120,6 +120,11 @@ TEST_F(FightWindow, ReturnPressesTheFocusedButtonAndTheSwordTakesTheFocusFromThe
 
     QTest::keyClick(Control<QWidget>("Command1"), Qt::Key_Return);
     EXPECT_EQ(Text("MonsterHP"), QStringLiteral(" 35"));
+    // What a screen reader reads of them.
+    EXPECT_EQ(Control<QWidget>("MonsterHP")->accessibleName(), QStringLiteral("Monster health 35"));
+    EXPECT_EQ(Control<QWidget>("YouHP")->accessibleName(), QStringLiteral("Your health 94"));
+    EXPECT_EQ(portrait->accessibleName(), QStringLiteral("Monster knight"));
+    EXPECT_EQ(Control<QWidget>("Picture2")->accessibleName(), QStringLiteral("Knight"));
     Control<QWidget>("Spell")->setFocus();
     QTest::keyClick(Control<QWidget>("Spell"), Qt::Key_Enter);
     EXPECT_EQ(Text("MonsterHP"), QStringLiteral("-55"));
