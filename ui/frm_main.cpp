@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <cstdio>
 
+#include "accessibility.h"
 #include "desktop.h"
 #include "fatal_error.h"
 #include "frm_monster.h"
@@ -15,8 +16,18 @@
 #include "look.h"
 #include "pic_main.h"
 #include "selection_fetch.h"
+#include "surroundings.h"
 
 namespace quillmoor {
+
+namespace {
+
+// An empty inventory label is a free place, not the frame's caption.
+QString InventoryName(const QString& caption) {
+    return caption.isEmpty() ? QStringLiteral("empty inventory place") : caption;
+}
+
+}  // namespace
 
 frmMain::frmMain(const QString& programDir, QWidget* parent)
     : frmMain(QFile::encodeName(programDir).toStdString(), parent) {}
@@ -26,6 +37,7 @@ frmMain::frmMain(const std::string& programDir, QWidget* parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Quillmoor"));
     setFont(SansFont(8.25));
+    MakeAccessible(this, QAccessible::Window, windowTitle());
 
     // Every control has its fixed place in the client area; resizing the window moves none.
     picMain_ = new picMain(this);
@@ -33,12 +45,16 @@ frmMain::frmMain(const std::string& programDir, QWidget* parent)
     picMain_->onKeyDown = [this](int code) { game_.KeyDown(code); };
     picMain_->onKeyUp = [this](int code) { game_.KeyUp(code); };
     picMain_->onFocusLost = [this] { game_.FocusLost(); };
+    ShowFocusAround(picMain_);  // never inside the drawing area or its strips
+    MakeAccessible(picMain_, QAccessible::Canvas, QStringLiteral("Map"),
+                   QStringLiteral("The knight's map. The arrow keys walk, Space talks."));
 
     txtMain_ = new LogView(this);
     txtMain_->setObjectName(QStringLiteral("txtMain"));
     txtMain_->setGeometry(0, 280, 425, 217);
     txtMain_->setTabChangesFocus(true);  // Tab goes back to the map view, as in any text box
     txtMain_->SetTextFetcher(NewSelectionFetcher());  // pastes never wait for another program
+    txtMain_->setAccessibleName(QStringLiteral("Story log"));
 
     // Its caption sits in the top line, so the line stays clear of the first label.
     Frame1_ = new CaptionFrame(QStringLiteral("Inventory"), this);
@@ -53,6 +69,7 @@ frmMain::frmMain(const std::string& programDir, QWidget* parent)
         // Clear: the frame shows through round the text.
         label->setAutoFillBackground(false);
         label->setGeometry(8, 16 + 16 * k, 105, 17);
+        label->setAccessibleName(InventoryName(label->text()));
         Inv_[static_cast<size_t>(k)] = label;
     }
 
@@ -105,20 +122,37 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::AppendLog(const std::string& text) {
-    txtMain_->AppendLog(QString::fromStdString(text));
+    const QString news = QString::fromStdString(text);
+    txtMain_->AppendLog(news);
+    Announce(news);
 }
 
 void frmMain::SetLog(const std::string& text) {
-    txtMain_->SetLog(QString::fromStdString(text));
+    const QString news = QString::fromStdString(text);
+    txtMain_->SetLog(news);
+    Announce(news);
 }
 
 void frmMain::DrawMapView(const MapFrame& frame) {
     if (stopped_) return;
     if (const frmPics* pics = Pics()) picMain_->DrawMapView(frame, *pics);
+    // What a screen reader says of the map follows the knight, and each change of it is told as he
+    // walks or turns; nothing of it is painted.
+    const QString around = QString::fromStdString(DescribeSurroundings(game_.frmMain));
+    if (!around.isEmpty() && around != picMain_->accessibleDescription()) {
+        picMain_->setAccessibleDescription(around);
+        Announce(around);
+    }
 }
 
 void frmMain::SetInventoryCaption(int index, const std::string& caption) {
-    Inv(index)->setText(QString::fromStdString(caption));
+    const QString text = QString::fromStdString(caption);
+    const QString before = Inv(index)->text();
+    if (before == text) return;
+    Inv(index)->setText(text);
+    Inv(index)->setAccessibleName(InventoryName(text));
+    Announce(text.isEmpty() ? "Gone from the inventory: " + before
+                            : "New in the inventory: " + text);
 }
 
 void frmMain::ShowFightWindow(const FightView& view) {

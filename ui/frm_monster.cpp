@@ -1,9 +1,11 @@
 #include "frm_monster.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
+#include "accessibility.h"
 #include "desktop.h"
 #include "frm_pics.h"
 #include "game.h"
@@ -33,13 +35,34 @@ PixelPicture* NewPictureBox(const char* name, QPoint topLeft, const QImage& pict
     box->setGeometry(QRect(topLeft, QSize(36, 36)));
     box->SetPicture(picture);
     box->setFocusPolicy(Qt::StrongFocus);
+    MakeAccessible(box, QAccessible::Graphic, QString());
+    ShowFocusAround(box);
     return box;
 }
+
+// Return presses the focused button, as Space does.
+class ReturnPresses : public QObject {
+  public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            auto* button = qobject_cast<QPushButton*>(watched);
+            if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+                if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) button->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QPushButton* NewButton(const char* name, const QString& caption, int top, QWidget* parent) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(0, top, 153, 25);
+    MakeAccessible(button, QAccessible::Button, caption);
+    button->installEventFilter(new ReturnPresses(button));
     return button;
 }
 
@@ -51,6 +74,7 @@ FrmMonster::FrmMonster(Game& game, const frmPics& pics)
     setWindowTitle(QStringLiteral("Fight"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(SansFont(8.25));
+    MakeAccessible(this, QAccessible::Dialog, windowTitle());
 
     MonsterHP_ = NewLabel("MonsterHP", QRect(8, 0, 41, 17), Qt::AlignLeft, this);
     YouHP_ = NewLabel("YouHP", QRect(104, 0, 41, 17), Qt::AlignLeft, this);
@@ -62,6 +86,7 @@ FrmMonster::FrmMonster(Game& game, const frmPics& pics)
 
     Picture1_ = NewPictureBox("Picture1", QPoint(8, 16), pics.Pic(tile::MonsterKnight), this);
     Picture2_ = NewPictureBox("Picture2", QPoint(112, 16), pics.Pic(tile::KnightLeft), this);
+    Picture2_->setAccessibleName(QStringLiteral("Knight"));
     Command1_ = NewButton("Command1", QStringLiteral("Use Steel Sword"), 56, this);
     Spell_ = NewButton("Spell", QStringLiteral("Use Magic Rocket Spell"), 88, this);
     Spell_->hide();
@@ -90,11 +115,27 @@ void FrmMonster::BringToFront() {
 
 void FrmMonster::ShowView(const FightView& view) {
     Picture1_->SetPicture(pics_.Pic(view.portrait));
+    Picture1_->setAccessibleName(view.portrait == tile::MonsterKnight
+                                     ? QStringLiteral("Monster knight")
+                                     : QStringLiteral("Sea serpent"));
     MonsterHP_->setText(QString::fromStdString(view.MonsterHP));
     YouHP_->setText(QString::fromStdString(view.YouHP));
+    // The numbers say whose they are to a screen reader, which hears every change of them.
+    const QString health = QStringLiteral("Monster health %1").arg(MonsterHP_->text().trimmed());
+    const QString yours = QStringLiteral("Your health %1").arg(YouHP_->text().trimmed());
+    const bool changed =
+        health != MonsterHP_->accessibleName() || yours != YouHP_->accessibleName();
+    MonsterHP_->setAccessibleName(health);
+    YouHP_->setAccessibleName(yours);
+    if (changed && !view.MonsterHP.empty() && !view.YouHP.empty())
+        Announce(health + ". " + yours + ".");
     YouWin_->setText(QString::fromStdString(view.YouWinCaption));
+    if (view.YouWinVisible && YouWin_->isHidden()) Announce(YouWin_->text());
     YouWin_->setVisible(view.YouWinVisible);
+    // The spell is cast: the keyboard goes on with the sword rather than falling to a portrait.
+    const bool spellHadFocus = focusWidget() == Spell_;
     Spell_->setVisible(view.SpellVisible);
+    if (spellHadFocus && !view.SpellVisible) Command1_->setFocus();
 }
 
 void FrmMonster::closeEvent(QCloseEvent* event) {

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <array>
 
+#include "accessibility.h"
 #include "desktop.h"
 #include "fixed_frame.h"
 #include "frm_main.h"
@@ -42,9 +43,10 @@ QLabel* NewLabel(const QString& name, const QString& text, const QRect& place, c
 
 // Each picture is stretched to its control pixel for pixel, with no smoothing, so it stays sharp
 // at every screen scale.
-PixelPicture* NewImage(const QString& name, const QImage& picture, const QRect& place,
-                       QWidget* parent) {
+PixelPicture* NewImage(const QString& name, const QString& says, const QImage& picture,
+                       const QRect& place, QWidget* parent) {
     auto* image = new PixelPicture(parent);
+    MakeAccessible(image, QAccessible::Graphic, says);
     image->setObjectName(name);
     image->setGeometry(place);
     image->SetPicture(picture);
@@ -66,6 +68,8 @@ frmStart::frmStart(const std::string& programDir)
     setWindowTitle(QStringLiteral("Quillmoor"));
     setFont(SansFont(8.25));
     setFixedSize(kClientWidth, kClientHeight);
+    MakeAccessible(this, QAccessible::Dialog, windowTitle(),
+                   QStringLiteral("Double-click this window to start the game."));
 
     auto picture = [this](const QString& name) {
         QString error;
@@ -78,9 +82,10 @@ frmStart::frmStart(const std::string& programDir)
              TitleFont(), Qt::AlignHCenter | Qt::AlignTop, this);
     NewLabel(QStringLiteral("Label2"), QStringLiteral("by Quill & Co."), QRect(192, 168, 209, 33),
              SansFont(18), Qt::AlignLeft | Qt::AlignTop, this);
-    NewImage(QStringLiteral("Image1"), picture(QStringLiteral("title-knight.bmp")),
-             QRect(32, 128, 73, 72), this);
-    NewImage(QStringLiteral("Image2"), picture(TilePictureName(30)), QRect(112, 272, 32, 32), this);
+    NewImage(QStringLiteral("Image1"), QStringLiteral("A knight"),
+             picture(QStringLiteral("title-knight.bmp")), QRect(32, 128, 73, 72), this);
+    NewImage(QStringLiteral("Image2"), QStringLiteral("A princess"), picture(TilePictureName(30)),
+             QRect(112, 272, 32, 32), this);
     NewLabel(QStringLiteral("Label4"), QStringLiteral("Help Me!"), QRect(144, 240, 57, 17),
              SansFont(8.25, true), Qt::AlignCenter, this);  // in the middle of its bubble
     bubble_ = new SpeechBubble(this);  // after the label, so the lines lie over it
@@ -91,6 +96,7 @@ frmStart::frmStart(const std::string& programDir)
             const SerpentPiece piece = kSerpent[r][c];
             const QPoint topLeft = kSerpentTopLeft + QPoint(32 * c, 32 * r);
             NewImage(QStringLiteral("Monster(%1)").arg(piece.control),
+                     QStringLiteral("Sea serpent, part %1 of 14").arg(7 * r + c + 1),
                      picture(TilePictureName(piece.picture)), QRect(topLeft, QSize(32, 32)), this);
         }
     }

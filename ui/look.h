@@ -45,6 +45,11 @@ QString TilePictureName(int index);
 // screen pixel still takes the colour of one picture pixel.
 void DrawSharp(QPainter& painter, const QRect& target, const QImage& picture);
 
+// Shows a dotted ring round `control` in its parent while it has the keyboard focus, two pixels
+// outside it, so the control itself looks the same with and without the focus. Where the ring
+// would leave the parent, or another control lies over it, that part is not seen.
+void ShowFocusAround(QWidget* control);
+
 // A picture control: shows its picture stretched to its drawing area with DrawSharp, inside the
 // frame it is given (none by default).
 class PixelPicture : public QFrame {

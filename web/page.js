@@ -51,6 +51,10 @@
   const frmMain = document.getElementById('frmMain');
   const picMain = document.getElementById('picMain');
   const txtMain = document.getElementById('txtMain');
+  const mapWords = document.getElementById('mapWords');
+  const news = document.getElementById('news');
+  // An empty inventory label is a free place, not the frame's caption.
+  const INVENTORY_PLACE = 'empty inventory place';
   const Inv = [];
   let FrmMonster = null;
   let view = null;      // the map view's back buffer, its border around the drawing area
@@ -281,6 +285,8 @@
       const piece = document.createElement('canvas');
       piece.className = 'picture';
       piece.dataset.name = `Monster(${control})`;
+      piece.setAttribute('role', 'img');
+      piece.setAttribute('aria-label', `Sea serpent, part ${7 * r + c + 1} of 14`);
       piece.width = piece.height = PICTURE;
       piece.style.cssText = `left: ${SERPENT_LEFT + PICTURE * c}px; top: ${SERPENT_TOP + PICTURE * r}px; ` +
                             `width: ${PICTURE}px; height: ${PICTURE}px`;
@@ -330,6 +336,8 @@
       const label = document.createElement('div');
       label.className = 'label';
       label.dataset.name = `Inv(${k})`;
+      label.setAttribute('role', 'listitem');
+      label.setAttribute('aria-label', INVENTORY_PLACE);
       label.style.cssText = `left: 8px; top: ${16 + 16 * k}px; width: 105px; height: 17px`;
       frame.append(label);
       Inv.push(label);
@@ -455,15 +463,34 @@
       }
     }
     present(picMain, view);
+    // What a screen reader says of the map follows the knight, and each change is told.
+    const around = game ? game.UTF8ToString(game._qm_surroundings()) : '';
+    if (around && around !== mapWords.textContent) {
+      mapWords.textContent = around;
+      announce(around);
+    }
   }
 
   function showFight(fight, state) {
     putPixels($(fight, 'Picture1').firstElementChild, pictures[state.portrait], PICTURE, PICTURE);
+    $(fight, 'Picture1').setAttribute('aria-label', state.portrait === MONSTER_KNIGHT ? 'Monster knight' : 'Sea serpent');
     $(fight, 'MonsterHP').textContent = state.MonsterHP;
     $(fight, 'YouHP').textContent = state.YouHP;
+    // The numbers say whose they are to a screen reader, which hears every change of them.
+    const health = `Monster health ${state.MonsterHP.trim()}`;
+    const yours = `Your health ${state.YouHP.trim()}`;
+    const changed = $(fight, 'MonsterHP').getAttribute('aria-label') !== health ||
+                    $(fight, 'YouHP').getAttribute('aria-label') !== yours;
+    $(fight, 'MonsterHP').setAttribute('aria-label', health);
+    $(fight, 'YouHP').setAttribute('aria-label', yours);
+    if (changed) announce(`${health}. ${yours}.`);
     $(fight, 'YouWin').textContent = state.YouWinCaption;
+    if (state.YouWinVisible && $(fight, 'YouWin').hidden) announce(state.YouWinCaption);
     $(fight, 'YouWin').hidden = !state.YouWinVisible;
+    // The spell is cast: the keyboard goes on with the sword rather than falling to the page.
+    const spellHadFocus = document.activeElement === $(fight, 'Spell');
     $(fight, 'Spell').hidden = !state.SpellVisible;
+    if (spellHadFocus && !state.SpellVisible) $(fight, 'Command1').focus();
   }
 
   // The panel can be moved by its caption bar.
@@ -514,14 +541,36 @@
     $(fight, 'Picture1').focus();
   }
 
+  // The one place the game's news is told to screen readers: a line in the unseen live region.
+  // The same news twice in a row is told once; the region keeps only its newest lines.
+  let lastNews = '';
+  function announce(text) {
+    if (!text || text === lastNews) return;
+    lastNews = text;
+    const line = document.createElement('p');
+    line.textContent = text;
+    news.append(line);
+    while (news.childElementCount > 20) news.firstElementChild.remove();
+  }
+
   const host = {
     appendLog(text) {
       // Straight behind the current text; neither the caret nor the scroll position moves.
       txtMain.setRangeText(text, txtMain.value.length, txtMain.value.length, 'preserve');
+      announce(text);
     },
-    setLog(text) { txtMain.value = text; },
+    setLog(text) {
+      txtMain.value = text;
+      announce(text);
+    },
     drawMapView,
-    setInventoryCaption(index, caption) { Inv[index].textContent = caption; },
+    setInventoryCaption(index, caption) {
+      const before = Inv[index].textContent;
+      if (before === caption) return;
+      Inv[index].textContent = caption;
+      Inv[index].setAttribute('aria-label', caption || INVENTORY_PLACE);
+      announce(caption ? `New in the inventory: ${caption}` : `Gone from the inventory: ${before}`);
+    },
     fightWindow,
     // A new fight in the open fight window: it comes over every other window of the page.
     raiseFightWindow() { if (!ended && FrmMonster) FrmMonster.style.zIndex = String(++topZ); },
@@ -560,7 +609,10 @@
       return;
     }
     if (ended) return;
-    Inv.forEach((label, k) => { label.textContent = game.UTF8ToString(game._qm_inventory_caption(k)); });
+    Inv.forEach((label, k) => {
+      label.textContent = game.UTF8ToString(game._qm_inventory_caption(k));
+      label.setAttribute('aria-label', label.textContent || INVENTORY_PLACE);
+    });
     document.getElementById('controls').hidden = !hasTouch();
     frmMain.style.zIndex = String(++topZ);
     openCentred(frmMain);

@@ -9,6 +9,7 @@
 
 #include "game.h"
 #include "host.h"
+#include "surroundings.h"
 
 namespace {
 
@@ -121,6 +122,14 @@ EMSCRIPTEN_KEEPALIVE void qm_end_now() {
 // The caption inventory label Inv(index) has when the main window is made.
 EMSCRIPTEN_KEEPALIVE const char* qm_inventory_caption(int index) {
     return index >= 0 && index < quillmoor::kInventorySlots ? game.Inv[index].c_str() : "";
+}
+
+// The knight's square, his facing and what lies around him, in words, for the page's screen
+// reader description of the map view.
+EMSCRIPTEN_KEEPALIVE const char* qm_surroundings() {
+    static std::string words;
+    words = quillmoor::DescribeSurroundings(game.frmMain);
+    return words.c_str();
 }
 
 // Where the knight is and the room as it stands, as JSON, for a player's helper or a test that

@@ -103,6 +103,35 @@ TEST_F(FightWindow, ItsControlsFollowTheFightAndItsButtonsStrike) {
     EXPECT_FALSE(Shown("Spell"));
 }
 
+// By keyboard alone: Tab to a button, Return presses it as Space does; once the spell is cast the
+// focus goes on to the sword. The portraits show the focus round them, never inside.
+TEST_F(FightWindow, ReturnPressesTheFocusedButtonAndTheSwordTakesTheFocusFromTheSpell) {
+    main_->game().frmMain.MagicFound = -1;
+    main_->game().Fight(1);
+    FrmMonster* fight = main_->FightWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fight));
+    auto* portrait = Control<QWidget>("Picture1");
+    ASSERT_TRUE(portrait->hasFocus());
+    const QImage focused = fight->grab().toImage();
+    Control<QWidget>("Command1")->setFocus();
+    const QImage unfocused = fight->grab().toImage();
+    EXPECT_EQ(focused.copy(portrait->geometry()), unfocused.copy(portrait->geometry()));
+    EXPECT_NE(focused.copy(5, 17, 1, 36), unfocused.copy(5, 17, 1, 36)) << "a ring to its left";
+
+    QTest::keyClick(Control<QWidget>("Command1"), Qt::Key_Return);
+    EXPECT_EQ(Text("MonsterHP"), QStringLiteral(" 35"));
+    // What a screen reader reads of them.
+    EXPECT_EQ(Control<QWidget>("MonsterHP")->accessibleName(), QStringLiteral("Monster health 35"));
+    EXPECT_EQ(Control<QWidget>("YouHP")->accessibleName(), QStringLiteral("Your health 94"));
+    EXPECT_EQ(portrait->accessibleName(), QStringLiteral("Monster knight"));
+    EXPECT_EQ(Control<QWidget>("Picture2")->accessibleName(), QStringLiteral("Knight"));
+    Control<QWidget>("Spell")->setFocus();
+    QTest::keyClick(Control<QWidget>("Spell"), Qt::Key_Enter);
+    EXPECT_EQ(Text("MonsterHP"), QStringLiteral("-55"));
+    EXPECT_FALSE(Shown("Spell"));
+    EXPECT_EQ(fight->focusWidget(), Control<QWidget>("Command1"));
+}
+
 // Where the player went back to the map view, a later fight brings the open window to the front
 // and makes it active; the same window, its numbers and the focus in it as they were.
 TEST_F(FightWindow, ALaterFightBringsTheOpenWindowBackAsItWas) {

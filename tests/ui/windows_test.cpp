@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QScreen>
+#include <QTest>
 
 #include "frm_main.h"
 #include "frm_pics.h"
@@ -200,6 +201,17 @@ TEST(MainWindow, ControlsCaptionAndFrame) {
     EXPECT_EQ(focusable, (QList<QWidget*>{view, main.TextLog()}));
     EXPECT_EQ(view->nextInFocusChain(), main.TextLog());
     EXPECT_EQ(main.focusWidget(), view);
+
+    // The focus shows as a ring round the view, in the free rows above and below it; the view
+    // itself, its drawing area and its strips, looks the same with and without it.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    const QImage focused = main.grab().toImage();
+    main.TextLog()->setFocus();
+    const QImage unfocused = main.grab().toImage();
+    EXPECT_EQ(focused.copy(view->geometry()), unfocused.copy(view->geometry()));
+    EXPECT_NE(focused.copy(0, 5, 553, 1), unfocused.copy(0, 5, 553, 1)) << "the ring's top";
+    EXPECT_NE(focused.copy(0, 275, 553, 1), unfocused.copy(0, 275, 553, 1)) << "the ring's bottom";
+    view->setFocus();
 
     // A resized window keeps every control where it was.
     main.resize(900, 700);

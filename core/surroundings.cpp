@@ -1,0 +1,91 @@
+// The knight's surroundings in words, from the tile table.
+#include "surroundings.h"
+
+#include "tiles.h"
+
+namespace quillmoor {
+
+std::string TileWords(int16_t code) {
+    switch (code) {
+        case tile::Door:
+            return "a door";
+        case tile::Wall:
+            return "wall";
+        case tile::Grass:
+            return "grass";
+        case tile::OpenWater:
+            return "water";
+        case tile::Mystic:
+            return "the mystic";
+        case tile::BridgeOperator:
+            return "the bridge operator";
+        case tile::MonsterKnight:
+            return "the monster knight";
+        case tile::Princess:
+            return "the princess";
+        case tile::Bridge:
+            return "the bridge";
+        case tile::GuyInRobe:
+            return "the guy in the robe";
+        default:
+            break;
+    }
+    if (code >= 3 && code <= 9) return "a path";
+    if (code >= 10 && code <= 17) return "the river's earth bank";
+    if (code >= 19 && code <= 26) return "the river's grass bank";
+    if ((code >= 32 && code <= 36) || code == 46) return "rough ground";
+    if (code >= tile::KnightLeft && code <= tile::KnightDown) return "a knight";
+    if (code >= 48 && code <= tile::SerpentHead) return "the sea serpent";
+    switch (KindOf(code)) {
+        case TileKind::Walkable:
+            return "open ground";
+        case TileKind::Key:
+            return "a key";
+        case TileKind::Door:
+            return "a door";
+        case TileKind::Figure:
+            return "someone";
+        case TileKind::Blocking:
+            break;
+    }
+    return "something in the way";
+}
+
+namespace {
+
+std::string SquareWords(const MainState& state, int x, int y) {
+    if (x < 1 || x > kMapColumns || y < 1 || y > kMapRows) return "the edge of the map";
+    return TileWords(state.World[static_cast<size_t>(x)][static_cast<size_t>(y)]);
+}
+
+const char* FacingWords(int16_t facing) {
+    switch (facing) {
+        case 1:
+            return "up";
+        case 2:
+            return "left";
+        case 3:
+            return "down";
+        case 4:
+            return "right";
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
+std::string DescribeSurroundings(const MainState& state) {
+    const int x = state.PlayerX;
+    const int y = state.PlayerY;
+    if (x < 1 || y < 1) return {};
+    std::string text = "Knight at column " + std::to_string(x) + ", row " + std::to_string(y);
+    if (*FacingWords(state.Facing)) text += std::string(", facing ") + FacingWords(state.Facing);
+    text += ". Above: " + SquareWords(state, x, y - 1) + ". Left: " + SquareWords(state, x - 1, y) +
+            ". Right: " + SquareWords(state, x + 1, y) +
+            ". Below: " + SquareWords(state, x, y + 1) + ".";
+    if (state.InRoom2 == kTrue) text = "Second room. " + text;
+    return text;
+}
+
+}  // namespace quillmoor

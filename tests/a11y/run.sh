@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The game as a screen reader finds it: its own X server and D-Bus session with the accessibility
+# bus, the game with Qt's accessibility on, and atspi_check.py reading it over AT-SPI.
+# Usage: run.sh <build folder>
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="$(cd "$1" && pwd)"
+py=/usr/bin/python3  # the system's Python, which has the Debian bindings
+for tool in Xvfb xdotool dbus-run-session "$py"; do
+    command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (scripts/test installs it)" >&2; exit 1; }
+done
+"$py" -c 'import pyatspi' 2>/dev/null || { echo "run.sh: python3-pyatspi is missing" >&2; exit 1; }
+
+for n in $(seq 140 200); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+
+export DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
+exec dbus-run-session -- timeout 120 "$py" "$here/atspi_check.py" "$build/quillmoor" "$build"
