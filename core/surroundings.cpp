@@ -88,4 +88,35 @@ std::string DescribeSurroundings(const MainState& state) {
     return text;
 }
 
+namespace {
+
+// The number as shown, without the space that stands in a positive number's sign's place.
+std::string Trimmed(const std::string& shown) {
+    const size_t first = shown.find_first_not_of(' ');
+    const size_t last = shown.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : shown.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string PortraitWords(int16_t portrait) {
+    return portrait == tile::MonsterKnight ? "Monster knight" : "Sea serpent";
+}
+
+std::string MonsterHealthWords(const std::string& shown) {
+    return "Monster health " + Trimmed(shown);
+}
+
+std::string YourHealthWords(const std::string& shown) {
+    return "Your health " + Trimmed(shown);
+}
+
+std::string InventoryPlaceWords(const std::string& caption) {
+    return caption.empty() ? "empty inventory place" : caption;
+}
+
+std::string InventoryChangeWords(const std::string& before, const std::string& now) {
+    return now.empty() ? "Gone from the inventory: " + before : "New in the inventory: " + now;
+}
+
 }  // namespace quillmoor

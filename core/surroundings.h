@@ -17,4 +17,15 @@ std::string TileWords(int16_t code);
 // grass. Below: a path." A game that has not started yet gives an empty text.
 std::string DescribeSurroundings(const MainState& state);
 
+// The monster's portrait by name: "Monster knight" or "Sea serpent".
+std::string PortraitWords(int16_t portrait);
+// The fight window's health numbers as a screen reader is told them, from the numbers as shown:
+// "Monster health 35", "Your health 94".
+std::string MonsterHealthWords(const std::string& shown);
+std::string YourHealthWords(const std::string& shown);
+// An inventory place by what it holds; an empty one is a free place, not the frame's caption.
+std::string InventoryPlaceWords(const std::string& caption);
+// What is told when an inventory place that held `before` now holds `now`.
+std::string InventoryChangeWords(const std::string& before, const std::string& now);
+
 }  // namespace quillmoor

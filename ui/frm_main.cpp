@@ -22,9 +22,8 @@ namespace quillmoor {
 
 namespace {
 
-// An empty inventory label is a free place, not the frame's caption.
 QString InventoryName(const QString& caption) {
-    return caption.isEmpty() ? QStringLiteral("empty inventory place") : caption;
+    return QString::fromStdString(InventoryPlaceWords(caption.toStdString()));
 }
 
 }  // namespace
@@ -151,8 +150,7 @@ void frmMain::SetInventoryCaption(int index, const std::string& caption) {
     if (before == text) return;
     Inv(index)->setText(text);
     Inv(index)->setAccessibleName(InventoryName(text));
-    Announce(text.isEmpty() ? "Gone from the inventory: " + before
-                            : "New in the inventory: " + text);
+    Announce(QString::fromStdString(InventoryChangeWords(before.toStdString(), caption)));
 }
 
 void frmMain::ShowFightWindow(const FightView& view) {

@@ -10,6 +10,7 @@
 #include "frm_pics.h"
 #include "game.h"
 #include "look.h"
+#include "surroundings.h"
 
 namespace quillmoor {
 
@@ -115,14 +116,12 @@ void FrmMonster::BringToFront() {
 
 void FrmMonster::ShowView(const FightView& view) {
     Picture1_->SetPicture(pics_.Pic(view.portrait));
-    Picture1_->setAccessibleName(view.portrait == tile::MonsterKnight
-                                     ? QStringLiteral("Monster knight")
-                                     : QStringLiteral("Sea serpent"));
+    Picture1_->setAccessibleName(QString::fromStdString(PortraitWords(view.portrait)));
     MonsterHP_->setText(QString::fromStdString(view.MonsterHP));
     YouHP_->setText(QString::fromStdString(view.YouHP));
     // The numbers say whose they are to a screen reader, which hears every change of them.
-    const QString health = QStringLiteral("Monster health %1").arg(MonsterHP_->text().trimmed());
-    const QString yours = QStringLiteral("Your health %1").arg(YouHP_->text().trimmed());
+    const QString health = QString::fromStdString(MonsterHealthWords(view.MonsterHP));
+    const QString yours = QString::fromStdString(YourHealthWords(view.YouHP));
     const bool changed =
         health != MonsterHP_->accessibleName() || yours != YouHP_->accessibleName();
     MonsterHP_->setAccessibleName(health);

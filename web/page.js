@@ -53,8 +53,6 @@
   const txtMain = document.getElementById('txtMain');
   const mapWords = document.getElementById('mapWords');
   const news = document.getElementById('news');
-  // An empty inventory label is a free place, not the frame's caption.
-  const INVENTORY_PLACE = 'empty inventory place';
   const Inv = [];
   let FrmMonster = null;
   let view = null;      // the map view's back buffer, its border around the drawing area
@@ -264,6 +262,11 @@
   }
 
   // A call into the game, unless the game is over.
+  // What a screen reader is told, in the game's own words (the desktop's, from the same table).
+  function words(name, ...texts) {
+    return game ? game.ccall(name, 'string', texts.map(() => 'string'), texts) : '';
+  }
+
   function play(name, ...args) {
     if (!ended && game) game[`_${name}`](...args);
   }
@@ -337,7 +340,6 @@
       label.className = 'label';
       label.dataset.name = `Inv(${k})`;
       label.setAttribute('role', 'listitem');
-      label.setAttribute('aria-label', INVENTORY_PLACE);
       label.style.cssText = `left: 8px; top: ${16 + 16 * k}px; width: 105px; height: 17px`;
       frame.append(label);
       Inv.push(label);
@@ -473,12 +475,12 @@
 
   function showFight(fight, state) {
     putPixels($(fight, 'Picture1').firstElementChild, pictures[state.portrait], PICTURE, PICTURE);
-    $(fight, 'Picture1').setAttribute('aria-label', state.portrait === MONSTER_KNIGHT ? 'Monster knight' : 'Sea serpent');
+    $(fight, 'Picture1').setAttribute('aria-label', state.PortraitWords);
     $(fight, 'MonsterHP').textContent = state.MonsterHP;
     $(fight, 'YouHP').textContent = state.YouHP;
     // The numbers say whose they are to a screen reader, which hears every change of them.
-    const health = `Monster health ${state.MonsterHP.trim()}`;
-    const yours = `Your health ${state.YouHP.trim()}`;
+    const health = state.MonsterHealthWords;
+    const yours = state.YourHealthWords;
     const changed = $(fight, 'MonsterHP').getAttribute('aria-label') !== health ||
                     $(fight, 'YouHP').getAttribute('aria-label') !== yours;
     $(fight, 'MonsterHP').setAttribute('aria-label', health);
@@ -568,8 +570,8 @@
       const before = Inv[index].textContent;
       if (before === caption) return;
       Inv[index].textContent = caption;
-      Inv[index].setAttribute('aria-label', caption || INVENTORY_PLACE);
-      announce(caption ? `New in the inventory: ${caption}` : `Gone from the inventory: ${before}`);
+      Inv[index].setAttribute('aria-label', words('qm_inventory_place', caption));
+      announce(words('qm_inventory_change', before, caption));
     },
     fightWindow,
     // A new fight in the open fight window: it comes over every other window of the page.
@@ -611,7 +613,7 @@
     if (ended) return;
     Inv.forEach((label, k) => {
       label.textContent = game.UTF8ToString(game._qm_inventory_caption(k));
-      label.setAttribute('aria-label', label.textContent || INVENTORY_PLACE);
+      label.setAttribute('aria-label', words('qm_inventory_place', label.textContent));
     });
     document.getElementById('controls').hidden = !hasTouch();
     frmMain.style.zIndex = String(++topZ);

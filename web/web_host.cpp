@@ -25,7 +25,9 @@ EM_JS(void, JsSetInventoryCaption, (int index, const char* caption), {
     Module.host.setInventoryCaption(index, UTF8ToString(caption));
 });
 EM_JS(void, JsFightWindow, (int create, int portrait, const char* monsterHP, const char* youHP,
-                            int youWinVisible, const char* youWinCaption, int spellVisible), {
+                            int youWinVisible, const char* youWinCaption, int spellVisible,
+                            const char* portraitWords, const char* monsterHealth,
+                            const char* yourHealth), {
     Module.host.fightWindow(!!create, {
         portrait: portrait,
         MonsterHP: UTF8ToString(monsterHP),
@@ -33,6 +35,9 @@ EM_JS(void, JsFightWindow, (int create, int portrait, const char* monsterHP, con
         YouWinVisible: !!youWinVisible,
         YouWinCaption: UTF8ToString(youWinCaption),
         SpellVisible: !!spellVisible,
+        PortraitWords: UTF8ToString(portraitWords),
+        MonsterHealthWords: UTF8ToString(monsterHealth),
+        YourHealthWords: UTF8ToString(yourHealth),
     });
 });
 EM_JS(void, JsRaiseFightWindow, (), { Module.host.raiseFightWindow(); });
@@ -68,7 +73,10 @@ class WebHost final : public quillmoor::GameHost {
 
     static void Fight(bool create, const quillmoor::FightView& v) {
         JsFightWindow(create, v.portrait, v.MonsterHP.c_str(), v.YouHP.c_str(), v.YouWinVisible,
-                      v.YouWinCaption.c_str(), v.SpellVisible);
+                      v.YouWinCaption.c_str(), v.SpellVisible,
+                      quillmoor::PortraitWords(v.portrait).c_str(),
+                      quillmoor::MonsterHealthWords(v.MonsterHP).c_str(),
+                      quillmoor::YourHealthWords(v.YouHP).c_str());
     }
 };
 
@@ -122,6 +130,18 @@ EMSCRIPTEN_KEEPALIVE void qm_end_now() {
 // The caption inventory label Inv(index) has when the main window is made.
 EMSCRIPTEN_KEEPALIVE const char* qm_inventory_caption(int index) {
     return index >= 0 && index < quillmoor::kInventorySlots ? game.Inv[index].c_str() : "";
+}
+
+// An inventory place as a screen reader names it, and what it is told when the place changes.
+EMSCRIPTEN_KEEPALIVE const char* qm_inventory_place(const char* caption) {
+    static std::string words;
+    words = quillmoor::InventoryPlaceWords(caption);
+    return words.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* qm_inventory_change(const char* before, const char* now) {
+    static std::string words;
+    words = quillmoor::InventoryChangeWords(before, now);
+    return words.c_str();
 }
 
 // The knight's square, his facing and what lies around him, in words, for the page's screen
