@@ -30,7 +30,7 @@ while [ $# -gt 0 ]; do
 done
 case "$seed$seconds" in *[!0-9]*) echo "$0: --seed and --time take whole numbers" >&2; exit 2 ;; esac
 
-qm_need_packages "${QM_BUILD_PACKAGES[@]}" libxcb1-dev xvfb xdotool xclip imagemagick gdb
+qm_need_packages "${QM_BUILD_PACKAGES[@]}" libxcb1-dev xvfb xdotool x11-utils xclip imagemagick gdb
 
 build="$QM_ROOT/build-asan"
 san="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
@@ -106,6 +106,12 @@ check_answers() {
     local id rest
     while read -r id rest; do
         if ! "$probe" ping "$id" 2000 && kill -0 "$game" 2>/dev/null; then
+            # A window that went meanwhile (the fight window the last action closed) answers no
+            # ping, and is no freeze.
+            if ! xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+                say_input "window $id ($rest) went before it answered its ping"
+                continue
+            fi
             failure="freeze: window $id ($rest) did not answer within 2 s"
             if command -v gdb >/dev/null; then
                 gdb -q -batch -p "$game" -ex 'thread apply all bt 30' >"$run/freeze-backtrace.txt" 2>&1 || true
