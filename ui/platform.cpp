@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #ifdef QUILLMOOR_HAVE_XCB
 #include <xcb/xcb.h>
@@ -140,8 +141,8 @@ const xcb_screen_t* WholeSetupScreen(const xcb_setup_t* setup, int number) {
 }
 #endif
 
-// Whether an X server answers on `display`, and with a screen the windows can be drawn on.
-Probe ProbeX(const char* display) {
+// Whether an X server answers on `display`, and with a screen the windows can be drawn on: one try.
+Probe ProbeXOnce(const char* display) {
     if (!Set(display)) return {};
 #ifdef QUILLMOOR_HAVE_XCB
     std::optional<XConnection> made = TimedCall<XConnection>::Run(
@@ -173,6 +174,18 @@ Probe ProbeX(const char* display) {
 #else
     return {Answer::Answers};  // Qt finds out for itself
 #endif
+}
+
+// The same, tried again for a moment when the connection fails at once: an X server resets when
+// its last client leaves (a tool that looked at it, say), and a connection made during the reset
+// is refused or closed, though the server is there a moment later.
+Probe ProbeX(const char* display) {
+    Probe probe = ProbeXOnce(display);
+    for (int again = 0; again < 4 && Set(display) && probe.answer == Answer::None; ++again) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        probe = ProbeXOnce(display);
+    }
+    return probe;
 }
 
 // Whether a Wayland compositor answers on `name` (a socket path, or a socket in XDG_RUNTIME_DIR;

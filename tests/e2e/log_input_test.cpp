@@ -153,17 +153,20 @@ class LogInput : public ::testing::Test {
 
     // The whole log, copied by the player and read back by the other program. A big paste may
     // still be going in when the keys are pressed, and until the game has copied, the clipboard
-    // holds what was pasted: it is read until it holds `expected` or a few seconds have passed.
+    // holds what was pasted: it is copied and read until it holds `expected` or some seconds have
+    // passed.
     QString LogText(const QString& expected = {}) {
-        Client(kLog, {QStringLiteral("click"), QStringLiteral("1")});
-        Keys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c"), QStringLiteral("ctrl+End")});
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(20000);
         QString text;
         do {
+            // Copied again each time: a copy made while a long paste still goes in holds only
+            // what had gone in by then.
+            Client(kLog, {QStringLiteral("click"), QStringLiteral("1")});
+            Keys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c"), QStringLiteral("ctrl+End")});
             Other reader(x_.display(), {QStringLiteral("--read")});
             text = QString::fromUtf8(reader.Wait(true));
         } while (!expected.isEmpty() && text != expected && !deadline.hasExpired() &&
-                 (QThread::msleep(200), true));
+                 (QThread::msleep(300), true));
         return text;
     }
 

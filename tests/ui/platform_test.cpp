@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <memory>
 #include <string>
@@ -86,6 +87,36 @@ TEST(Platform, NoDesktopIsToldAndEndsWithStatusOne) {
                     told.contains(c.told))
             << told.toStdString();
     }
+}
+
+// An X server that is not there at the very moment the game starts (it is resetting as its last
+// client left, or starting): the game tries again for a moment and opens its title window there.
+TEST(Platform, AnXServerThatComesUpAMomentLaterIsFound) {
+    int free = 640;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(free)) ||
+           QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(free)))
+        ++free;
+    const QString display = QStringLiteral(":%1").arg(free);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "QUILLMOOR_TEST_SCRIPT"})
+        env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    QProcess game;
+    game.setProcessEnvironment(env);
+    game.start(QStringLiteral(QUILLMOOR_EXE), {});
+    ASSERT_TRUE(game.waitForStarted());
+    QThread::msleep(300);
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"),
+                 {display, QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(server.waitForStarted()) << "no Xvfb";
+    // Still running two seconds on: it found the server and waits on its title window.
+    EXPECT_FALSE(game.waitForFinished(2000))
+        << QString::fromLocal8Bit(game.readAllStandardError()).toStdString();
+    game.kill();
+    game.waitForFinished();
+    server.terminate();
+    server.waitForFinished();
 }
 
 // A listener where a display should be: it takes every connection, sends `reply` (maybe nothing)
