@@ -2,14 +2,12 @@
 // `quillmoor-map import` are XML with layer data in CSV, base64, zlib or gzip. Whatever the bytes,
 // the import must finish, either with a room of tile codes the game knows, or with sentences that
 // each name the map, few and short, and never with a half-changed room.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_input.h"
 #include "room_tiled.h"
 #include "tiles.h"
 #include "world.h"
@@ -19,26 +17,10 @@ namespace {
 using quillmoor::WorldGrid;
 
 void Require(bool ok, const char* what, const std::string& detail = {}) {
-    if (ok) return;
-    std::fprintf(stderr, "Tiled import broke a rule: %s %s\n", what, detail.c_str());
-    std::abort();
+    quillmoor::fuzz::Require(ok, "Tiled import", what, detail);
 }
 
-// A file with no place on disk, rewritten for every input, so the import reads real file bytes
-// through the same checks as a downloaded map.
-const std::string& InputFile(const uint8_t* data, size_t size) {
-    static const int fd = memfd_create("quillmoor-map", 0);
-    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    Require(fd >= 0, "no memory file for the input");
-    Require(ftruncate(fd, 0) == 0, "cannot empty the memory file");
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-        Require(n > 0, "cannot write the memory file");
-        done += static_cast<size_t>(n);
-    }
-    return path;
-}
+using quillmoor::fuzz::InputFile;
 
 // A room no import can produce (code 57 has no picture), to see that a refused map leaves it be.
 WorldGrid Marked() {
