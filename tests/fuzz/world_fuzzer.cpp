@@ -4,9 +4,6 @@
 // helpers it is built on are checked against plain reference readings of the same bytes, and the
 // one-pass reader against the plain walk of every line with Field: the same lines, fields, texts
 // and errors, from memory and from a file.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "world.h"
 #include "world_field_walk.h"
 
@@ -22,25 +20,10 @@ namespace {
 using quillmoor::WorldGrid;
 
 void Require(bool ok, const char* what, const std::string& detail = {}) {
-    if (ok) return;
-    std::fprintf(stderr, "world reader broke a rule: %s %s\n", what, detail.c_str());
-    std::abort();
+    quillmoor::fuzz::Require(ok, "world reader", what, detail);
 }
 
-// A file with no place on disk, rewritten for every input, so LoadWorld reads real file bytes.
-const std::string& InputFile(const uint8_t* data, size_t size) {
-    static const int fd = memfd_create("quillmoor-world", 0);
-    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    Require(fd >= 0, "no memory file for the input");
-    Require(ftruncate(fd, 0) == 0, "cannot empty the memory file");
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-        Require(n > 0, "cannot write the memory file");
-        done += static_cast<size_t>(n);
-    }
-    return path;
-}
+using quillmoor::fuzz::InputFile;
 
 // Fields split the plain way, for comparison with Field's counting walk.
 std::vector<std::string> Split(const std::string& text, char sep) {

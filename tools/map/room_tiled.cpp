@@ -58,10 +58,26 @@ std::string Square(int index) {
            std::to_string(index / kMapColumns + 1) + ")";
 }
 
-// A piece of the map's own text in a message: the first 40 characters.
-std::string Shown(QStringView text) {
-    return text.size() > 40 ? text.left(40).toString().toStdString() + "..."
-                            : text.toString().toStdString();
+// A piece of the map's own text quoted in a message, cut at about `most` characters. A map comes
+// from anywhere, so line breaks and other control characters are written as \n, \t or \xHH: a
+// message stays one line, and nothing of the map reaches the terminal as a command.
+std::string Shown(QStringView text, qsizetype most = 40) {
+    QString shown;
+    qsizetype i = 0;
+    for (; i < text.size() && shown.size() < most; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == u'\n') {
+            shown += QLatin1String("\\n");
+        } else if (u == u'\t') {
+            shown += QLatin1String("\\t");
+        } else if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
+            shown += QStringLiteral("\\x%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0'));
+        } else {
+            shown += text[i];
+        }
+    }
+    if (i < text.size()) shown += QLatin1String("...");
+    return shown.toStdString();
 }
 
 // A number attribute as the map writes it, for a message: the number itself however large, or in
@@ -180,7 +196,7 @@ LayerData FromCsv(QStringView text) {
         bool ok = false;
         const uint32_t gid = cell.toUInt(&ok);
         if (!ok) {
-            data.error = "the layer's CSV data holds \"" + cell.left(20).toString().toStdString() +
+            data.error = "the layer's CSV data holds \"" + Shown(cell, 20) +
                          "\", which is not a tile number";
             return data;
         }
@@ -390,7 +406,8 @@ MapRead ReadMap(QXmlStreamReader& xml) {
         break;
     }
     if (xml.hasError())
-        return fail("is not a readable Tiled map: " + xml.errorString().toStdString() + " (line " +
+        // The XML reader's own sentence quotes the map (an encoding's name, say) at any length.
+        return fail("is not a readable Tiled map: " + Shown(xml.errorString(), 80) + " (line " +
                     std::to_string(xml.lineNumber()) + ")");
     if (!sawTileset) return fail("has no tileset; a room uses the game's tileset quillmoor.tsx");
     if (tileLayers == 0) return fail("has no tile layer");

@@ -225,6 +225,11 @@ TEST(MapTiled, RefusesMapsTheGameCannotUseAndWritesNothing) {
                            "height=\"15\">\n"),
                   "</data>", "</chunk></data>"),
          "holds its layer in chunks, as only an infinite map does"},
+        // What a map says is quoted with its line breaks and control characters spelled out (the
+        // check below every case), so a downloaded map can neither break a message in two nor
+        // send the terminal commands.
+        {"a line break in a quoted word", Replaced(good, "\"orthogonal\"", "\"iso&#10;metric\""),
+         "is an iso\\nmetric map"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,6 +239,8 @@ TEST(MapTiled, RefusesMapsTheGameCannotUseAndWritesNothing) {
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.output.find(map), std::string::npos) << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        for (const char ch : run.output)
+            EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << run.output;
         EXPECT_EQ(ReadFile(out), "keep");
     }
     // Files that are no map at all: missing, a folder, a pipe nobody writes to (which must not
