@@ -360,6 +360,18 @@ TEST(EndToEnd, CommandLine) {
         }
         EXPECT_NE(err.find(c.err), std::string::npos) << err;
     }
+    // An answer that never reached its file is no success.
+    for (const char* option : {"--version", "--help", "-h"}) {
+        SCOPED_TRACE(std::string(option) + " > /dev/full");
+        QProcess game;
+        game.setStandardOutputFile(QStringLiteral("/dev/full"));
+        game.start(Program(), {QString::fromLatin1(option)});
+        ASSERT_TRUE(game.waitForFinished(10000));
+        EXPECT_EQ(game.exitCode(), 1);
+        const std::string err = game.readAllStandardError().toStdString();
+        EXPECT_EQ(err, "quillmoor: cannot write to standard output: " +
+                           quillmoor::testing::SystemText(ENOSPC) + "\n");
+    }
 }
 
 // The map view after each movement tick of a walk to the left from the start on the shipped
