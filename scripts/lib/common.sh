@@ -106,6 +106,7 @@ qm_configure() {
     local werror
     werror=$(qm_werror)
     qm_configured "$QM_BUILD" "$werror" && return 0
+    qm_say "configuring build/ (CMake, Ninja)"
     cmake -S "$QM_ROOT" -B "$QM_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQUILLMOOR_WERROR=$werror >/dev/null || { qm_say "cmake could not configure build/"; exit 1; }
 }
