@@ -404,7 +404,10 @@ std::vector<QImage> WalkLeftFrames() {
 // A key held on the map view while another program takes the keyboard focus is let go: its
 // key-up goes to that program, and the knight stands still on the screen until the player is back.
 TEST(EndToEnd, AKeyHeldWhileAnotherProgramTakesTheFocusIsLetGo) {
-    XServer x;
+    // An Xvfb resets when its last client leaves; xmessage, unlike the game, does not try again
+    // when its connection meets such a reset (xdotool's searches come and go meanwhile), and its
+    // window would never come up.
+    XServer x(QStringLiteral("1280x1024x24"), {QStringLiteral("-noreset")});
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb could not be started";
     const QString& display = x.display();
     auto xdotool = [&](const QStringList& args) {
