@@ -123,7 +123,8 @@ std::optional<std::string> StandardOutputLost() {
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
     if (flushed && !std::ferror(stdout)) return std::nullopt;
-    // A write that failed before the flush may have left errno to later calls.
+    // When an earlier write failed and this flush had nothing left to write, that write's reason
+    // is gone.
     if (flushed || errno == 0) return std::string("a write to it failed");
     return std::string(std::strerror(errno));
 }
