@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -109,6 +110,25 @@ ReadFile ReadWholeFile(const std::string& path, size_t maxBytes) {
     return read;
 }
 
+std::optional<std::string> MissingFolder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;  // the current folder
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st {};
+    if (stat(folder.c_str(), &st) == 0 || errno != ENOENT) return std::nullopt;
+    return "the folder " + folder + " does not exist; make it first (mkdir -p " + folder + ")";
+}
+
+std::optional<std::string> StandardOutputLost() {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout)) return std::nullopt;
+    // When an earlier write failed and this flush had nothing left to write, that write's reason
+    // is gone.
+    if (flushed || errno == 0) return std::string("a write to it failed");
+    return std::string(std::strerror(errno));
+}
+
 std::optional<std::string> WriteWholeFile(const std::string& path, std::string_view bytes) {
     const auto fail = [&path](const std::string& why) {
         return std::optional<std::string>("cannot write " + path + ": " + why);
@@ -133,6 +153,7 @@ std::optional<std::string> WriteWholeFile(const std::string& path, std::string_v
     } else if (errno != ENOENT) {
         return failErrno("");
     }
+    if (auto missing = MissingFolder(target)) return fail(*missing);
     // The new file lies beside the old one, so that the rename stays on one file system; it is
     // hidden, and named after the file it becomes.
     const size_t slash = target.rfind('/');

@@ -40,6 +40,17 @@ ReadFile ReadWholeFile(const std::string& path, size_t maxBytes);
 // reason.
 std::optional<std::string> WriteWholeFile(const std::string& path, std::string_view bytes);
 
+// Why the folder that `path` would lie in cannot hold it: "the folder DIR does not exist; make it
+// first", when it is missing. Nothing when it is there (or when something else is wrong, which the
+// write itself then tells).
+std::optional<std::string> MissingFolder(const std::string& path);
+
+// Whether what the program printed on standard output is lost: all of it is flushed, and when a
+// write failed on the way (a full disk, /dev/full) the result is the system's reason. A program
+// that prints its result checks this before it exits, so that a lost result never ends in
+// success.
+std::optional<std::string> StandardOutputLost();
+
 // Whether the two names lead to one file (the same device and inode), also through symbolic or
 // hard links; false when either does not exist.
 bool SameFile(const std::string& a, const std::string& b);

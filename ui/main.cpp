@@ -1,5 +1,6 @@
 // Quillmoor: opens the title window; a double-click on it starts the game.
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
 
 #include "fatal_error.h"
@@ -12,6 +13,10 @@
 #include "test_script.h"
 
 int main(int argc, char* argv[]) {
+    // The system's reasons (strerror) in the player's language from the first message on, as in
+    // those after Qt has started; numbers stay as QT_SCALE_FACTOR is written, with a point.
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
     const quillmoor::CommandLine line = quillmoor::ReadCommandLine(argc, argv);
     quillmoor::CheckFitToStart();
     if (const QString problem = quillmoor::ChoosePlatform(); !problem.isEmpty()) {

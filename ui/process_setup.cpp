@@ -22,6 +22,8 @@
 #include <new>
 #include <string>
 
+#include "files.h"
+
 namespace quillmoor {
 
 namespace {
@@ -207,6 +209,15 @@ void StartTheOneDrawingThread() {
 
 const char* const kUsage = "usage: quillmoor [--rooms DIR]\n       quillmoor --help | --version\n";
 
+// Ends the program after --help or --version: with status 1 when what was printed was lost.
+[[noreturn]] void ExitAfterPrinting() {
+    if (auto lost = StandardOutputLost()) {
+        std::fprintf(stderr, "quillmoor: cannot write to standard output: %s\n", lost->c_str());
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
 [[noreturn]] void UsageError(const std::string& problem) {
     std::fprintf(stderr, "quillmoor: %s\n%s", problem.c_str(), kUsage);
     std::exit(2);
@@ -229,11 +240,11 @@ CommandLine ReadCommandLine(int argc, char* argv[]) {
                 "  --help       show this help and exit\n"
                 "  --version    show the version and exit\n",
                 kUsage);
-            std::exit(0);
+            ExitAfterPrinting();
         }
         if (a == "--version") {
             std::printf("quillmoor %s\n", QUILLMOOR_VERSION);
-            std::exit(0);
+            ExitAfterPrinting();
         }
         std::string dir;
         if (a == "--rooms") {

@@ -29,7 +29,8 @@ QM_SUDO=()
 # Runs apt-get "$@" quietly, waiting up to QM_APT_WAIT seconds for the package system's locks and
 # saying so once: apt-get itself waits for dpkg's lock (DPkg::Lock::Timeout), and a run that fails
 # on a lock all the same (apt-get update does not wait for the lock of its lists) is tried again.
-# On failure apt-get's errors are shown.
+# On failure apt-get's errors are shown. apt-get speaks English here (C.UTF-8): its words tell a lock
+# that another program holds from any other failure, in every locale the user may have.
 qm_apt() {
     local log waiting="" until=$((SECONDS + QM_APT_WAIT))
     log=$(mktemp "${TMPDIR:-/tmp}/quillmoor-apt.XXXXXX") || return 1
@@ -38,7 +39,7 @@ qm_apt() {
             qm_say "waiting for another apt or dpkg to finish (at most $((QM_APT_WAIT / 60)) minutes)"
             waiting=yes
         fi
-        if "${QM_SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q \
+        if "${QM_SUDO[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 apt-get -q \
             -o DPkg::Lock::Timeout=$QM_APT_WAIT "$@" >/dev/null 2>"$log"; then
             rm -f "$log"
             return 0
@@ -105,6 +106,7 @@ qm_configure() {
     local werror
     werror=$(qm_werror)
     qm_configured "$QM_BUILD" "$werror" && return 0
+    qm_say "configuring build/ (CMake, Ninja)"
     cmake -S "$QM_ROOT" -B "$QM_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQUILLMOOR_WERROR=$werror >/dev/null || { qm_say "cmake could not configure build/"; exit 1; }
 }

@@ -9,8 +9,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cerrno>
 #include <vector>
 
+#include "system_text.h"
 #include "x_display.h"
 
 namespace quillmoor::testing {
@@ -283,14 +285,14 @@ TEST(EndToEnd, RoomsOptionEndsABadPairWithTheReadersMessage) {
     const struct {
         const char* what;
         QByteArray room1;  // empty: no Room1.dat at all
-        const char* reason;
+        std::string reason;
     } cases[] = {
         {"three lines", "1.1.1\r\n2.2.2\r\n3.3.3\r\n", "has only 3 lines"},
         {"a number too large", "3.99999\r\n", "has the number \"99999\" at line 1, field 2"},
         {"no first room",
          {},
-         "cannot be opened (No such file or directory); put it in the folder "
-         "given with --rooms and start the game again."},
+         "cannot be opened (" + quillmoor::testing::SystemText(ENOENT) +
+             "); put it in the folder given with --rooms and start the game again."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -323,7 +325,7 @@ TEST(EndToEnd, CommandLine) {
         QStringList args;
         int status;
         const char* out;  // the start of standard output
-        const char* err;  // a part of standard error
+        std::string err;  // a part of standard error
     } cases[] = {
         {{"--version"}, 0, "quillmoor " QUILLMOOR_VERSION "\n", ""},
         {{"--help"}, 0, "usage: quillmoor [--rooms DIR]\n", ""},
@@ -336,7 +338,8 @@ TEST(EndToEnd, CommandLine) {
         {{"--rooms", "/no/such/folder"},
          1,
          "",
-         "the rooms folder /no/such/folder cannot be found (No such file or directory)"},
+         "the rooms folder /no/such/folder cannot be found (" +
+             quillmoor::testing::SystemText(ENOENT) + ")"},
         {{"--rooms", QUILLMOOR_ASSETS_DIR "/Room1.dat"}, 1, "", "is not a folder"},
     };
     for (const auto& c : cases) {
@@ -356,6 +359,18 @@ TEST(EndToEnd, CommandLine) {
             EXPECT_EQ(err, "");
         }
         EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    }
+    // An answer that never reached its file is no success.
+    for (const char* option : {"--version", "--help", "-h"}) {
+        SCOPED_TRACE(std::string(option) + " > /dev/full");
+        QProcess game;
+        game.setStandardOutputFile(QStringLiteral("/dev/full"));
+        game.start(Program(), {QString::fromLatin1(option)});
+        ASSERT_TRUE(game.waitForFinished(10000));
+        EXPECT_EQ(game.exitCode(), 1);
+        const std::string err = game.readAllStandardError().toStdString();
+        EXPECT_EQ(err, "quillmoor: cannot write to standard output: " +
+                           quillmoor::testing::SystemText(ENOSPC) + "\n");
     }
 }
 
@@ -389,7 +404,10 @@ std::vector<QImage> WalkLeftFrames() {
 // A key held on the map view while another program takes the keyboard focus is let go: its
 // key-up goes to that program, and the knight stands still on the screen until the player is back.
 TEST(EndToEnd, AKeyHeldWhileAnotherProgramTakesTheFocusIsLetGo) {
-    XServer x;
+    // An Xvfb resets when its last client leaves; xmessage, unlike the game, does not try again
+    // when its connection meets such a reset (xdotool's searches come and go meanwhile), and its
+    // window would never come up.
+    XServer x(QStringLiteral("1280x1024x24"), {QStringLiteral("-noreset")});
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb could not be started";
     const QString& display = x.display();
     auto xdotool = [&](const QStringList& args) {

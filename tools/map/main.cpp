@@ -142,10 +142,7 @@ int Link(const std::string& dir, const std::string& page) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);  // knows the folder this program lies in
+int Run(int argc, char** argv) {
     std::vector<std::string> args;
     QString tiles;
     std::optional<std::string> page;
@@ -198,4 +195,15 @@ int main(int argc, char** argv) {
         return Link(args[1], page.value_or("index.html"));
     }
     return Usage("unknown command " + command);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);  // knows the folder this program lies in
+    const int status = Run(argc, argv);
+    // A link or a report that never reached its file or pipe is no success.
+    if (auto lost = quillmoor::StandardOutputLost())
+        return Fail("cannot write to standard output: " + *lost);
+    return status;
 }

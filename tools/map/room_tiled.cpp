@@ -533,6 +533,9 @@ std::optional<std::string> ExportRoom(const WorldGrid& World, const std::string&
             return "the tile picture " + tiles.filePath(TileFileName(code)).toStdString() +
                    " is missing; name the pictures' folder with --tiles DIR";
     }
+    // The tileset is written first, into the same folder: a missing folder is told by the map's
+    // name, the file that was asked for.
+    if (auto missing = MissingFolder(tmxFile)) return "cannot write " + tmxFile + ": " + *missing;
     const std::string tileset = TilesetBeside(tmxFile);
     if (tileset == tmxFile || SameFile(tileset, tmxFile))
         return "the map " + tmxFile + " would be the tileset " + tileset +

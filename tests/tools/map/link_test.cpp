@@ -5,9 +5,11 @@
 #include <zlib.h>
 #include <QByteArray>
 
+#include <cerrno>
 #include <string>
 
 #include "map_tool_run.h"
+#include "system_text.h"
 
 namespace quillmoor::maptest {
 namespace {
@@ -59,7 +61,8 @@ TEST(MapLink, RefusesAFolderWhoseRoomsTheGameWouldRefuse) {
         std::string room1;  // empty: none
         std::string says;
     } cases[] = {
-        {"no first room", "", "/Room1.dat cannot be opened (No such file or directory); put it in"},
+        {"no first room", "",
+         "/Room1.dat cannot be opened (" + quillmoor::testing::SystemText(ENOENT) + "); put it in"},
         {"a short first room", "2.2\r\n", "/Room1.dat has only 1 line, but a room needs 15"},
     };
     for (const auto& c : cases) {

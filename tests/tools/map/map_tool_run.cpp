@@ -1,6 +1,7 @@
 // Helpers of the room tool's tests: the tool's exit status and output, scratch folders, fixtures.
 #include "map_tool_run.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,10 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
         // Only what is safe between fork and exec.
         dup2(out[1], 1);
         dup2(out[1], 2);
+        if (!limits.standardOutput.empty()) {
+            const int file = open(limits.standardOutput.c_str(), O_WRONLY | O_CLOEXEC);
+            if (file < 0 || dup2(file, 1) < 0) _exit(126);
+        }
         close(out[0]);
         close(out[1]);
         if (limits.fileBytes >= 0) {

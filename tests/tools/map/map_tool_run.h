@@ -17,6 +17,8 @@ struct ToolRun {
 // with "File too large" instead of killing the program). None when negative.
 struct RunLimits {
     long long fileBytes = -1;
+    // Where standard output goes instead of the pipe, such as /dev/full; the pipe when empty.
+    std::string standardOutput;
 };
 
 ToolRun RunMapTool(const std::vector<std::string>& args, const RunLimits& limits = {});

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "map_tool_run.h"
+#include "system_text.h"
 
 namespace quillmoor::maptest {
 namespace {
@@ -107,7 +108,8 @@ TEST(MapWrites, AWriteThatFailsPartWayLeavesTheOldFileAsItWas) {
     ScratchDir dir;
     const fs::path source = PlaceSource(dir.path() / "source");
     for (const Overwrite& c : Overwrites(source))
-        ExpectOldFilesKept(c, dir.path() / "old", {c.fileBytes}, std::strerror(EFBIG));
+        ExpectOldFilesKept(c, dir.path() / "old", {c.fileBytes, {}},
+                           quillmoor::testing::SystemText(EFBIG));
 }
 
 // Fills the rest of the file system that `folder` lies on.
@@ -133,7 +135,31 @@ TEST(MapWrites, AFullDiskLeavesTheOldFileAsItWas) {
         ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
     } unmount{disk};
     for (const Overwrite& c : Overwrites(source))
-        ExpectOldFilesKept(c, disk / "old", {}, std::strerror(ENOSPC), FillDisk);
+        ExpectOldFilesKept(c, disk / "old", {}, quillmoor::testing::SystemText(ENOSPC), FillDisk);
+}
+
+// A file asked for in a folder that is not there is refused by the folder's name, even where the
+// tileset beside the map would be written first.
+TEST(MapWrites, AMissingFolderIsNamed) {
+    ScratchDir dir;
+    const fs::path source = PlaceSource(dir.path() / "source");
+    const std::string missing = (dir.path() / "rooms").string();
+    const std::string room = SourceFile("assets/Room1.dat");
+    const std::string map = (source / "Room2.tmx").string();
+    const std::vector<std::vector<std::string>> cases = {
+        {"export", room, missing + "/Room1.tmx"},
+        {"render", room, missing + "/room.png"},
+        {"import", map, missing + "/Room1.dat"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0]);
+        const ToolRun run = RunMapTool(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, "quillmoor-map: " + (args[0] == "export" ? room + ": " : "") +
+                                  "cannot write " + args[2] + ": the folder " + missing +
+                                  " does not exist; make it first (mkdir -p " + missing + ")\n");
+        EXPECT_FALSE(fs::exists(missing));
+    }
 }
 
 TEST(MapWrites, AFileWrittenThroughALinkKeepsTheLinkAndItsPermissions) {
