@@ -12,6 +12,7 @@
 #include "test_script.h"
 
 int main(int argc, char* argv[]) {
+    quillmoor::OpenClosedStandardStreams();
     const quillmoor::CommandLine line = quillmoor::ReadCommandLine(argc, argv);
     quillmoor::CheckFitToStart();
     if (const QString problem = quillmoor::ChoosePlatform(); !problem.isEmpty()) {

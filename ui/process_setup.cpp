@@ -175,25 +175,70 @@ void CheckDescriptors() {
     Die(line);
 }
 
-// The screen scales that Qt's own QT_SCALE_FACTOR may set: beyond them the windows would be too
-// small to see, or too large for any screen (or for Qt's window sizes).
+// The screen scales that Qt's own QT_SCALE_FACTOR and QT_SCREEN_SCALE_FACTORS may set: beyond
+// them the windows would be too small to see, or too large for any screen (or for Qt's window
+// sizes). The two multiply, and so does their product stay within the same range.
 constexpr double kLeastScale = 0.25;
 constexpr double kGreatestScale = 8;
 
-// A QT_SCALE_FACTOR that is no number, or none in that range, is dropped with a line, so that the
-// game plays at the screen's own scale. Qt reads the value the same way, and ignores what it
-// cannot read as a number.
-void DropUnfitScale() {
-    const QByteArray text = qgetenv("QT_SCALE_FACTOR");
-    if (text.isEmpty()) return;
-    bool ok = false;
-    const double scale = text.toDouble(&ok);
-    if (ok && std::isfinite(scale) && scale >= kLeastScale && scale <= kGreatestScale) return;
-    std::fprintf(stderr,
-                 "quillmoor: QT_SCALE_FACTOR=%s is ignored: the scale must be a number from %g to "
-                 "%g; the game plays at the screen's scale\n",
-                 text.constData(), kLeastScale, kGreatestScale);
-    qunsetenv("QT_SCALE_FACTOR");
+// The font resolutions that QT_FONT_DPI may set (the messages name them): a screen's own 96 dpi at
+// those scales. A hundred thousand made every label, and so every window, as large as Qt allows.
+constexpr int kLeastFontDpi = 24;
+constexpr int kGreatestFontDpi = 768;
+
+bool FitScale(double scale) {
+    return std::isfinite(scale) && scale >= kLeastScale && scale <= kGreatestScale;
+}
+
+void Ignore(const char* name, const QByteArray& text, const char* why) {
+    std::fprintf(stderr, "quillmoor: %s=%s is ignored%s; the game plays at the screen's scale\n",
+                 name, text.constData(), why);
+    qunsetenv(name);
+}
+
+// A scale variable that Qt would take to a scale no screen has is dropped with a line, so that the
+// game plays at the screen's own scale. Qt reads the values the same way, and ignores what it
+// cannot read as a number: the game does not (a mistyped value is said, not silently lost).
+void DropUnfitScales() {
+    double scale = 1;
+    if (const QByteArray text = qgetenv("QT_SCALE_FACTOR"); !text.isEmpty()) {
+        bool ok = false;
+        scale = text.toDouble(&ok);
+        if (!ok || !FitScale(scale)) {
+            Ignore("QT_SCALE_FACTOR", text, ": the scale must be a number from 0.25 to 8");
+            scale = 1;
+        }
+    }
+    // One factor for each screen in turn ("1.5;2"), or by name ("HDMI-1=1.5;DP-2=2"). Where one
+    // is fit alone but not times QT_SCALE_FACTOR, both go: neither is the scale that was meant.
+    if (const QByteArray text = qgetenv("QT_SCREEN_SCALE_FACTORS"); !text.isEmpty()) {
+        bool fit = true;
+        bool fitTogether = true;
+        for (const QByteArray& spec : text.split(';')) {
+            if (spec.isEmpty()) continue;
+            bool ok = false;
+            const double factor = spec.mid(spec.lastIndexOf('=') + 1).toDouble(&ok);
+            fit = fit && ok && FitScale(factor);
+            fitTogether = fitTogether && FitScale(factor * scale);
+        }
+        if (!fit) {
+            Ignore("QT_SCREEN_SCALE_FACTORS", text,
+                   ": each screen's scale must be a number from 0.25 to 8");
+        } else if (!fitTogether) {
+            const QByteArray also = ", and so is QT_SCALE_FACTOR=" + qgetenv("QT_SCALE_FACTOR") +
+                                    ": the two multiplied must be from 0.25 to 8";
+            Ignore("QT_SCREEN_SCALE_FACTORS", text, also.constData());
+            qunsetenv("QT_SCALE_FACTOR");
+        }
+    }
+    if (const QByteArray text = qgetenv("QT_FONT_DPI"); !text.isEmpty()) {
+        bool ok = false;
+        const int dpi = text.trimmed().toInt(&ok);
+        if (!ok || dpi < kLeastFontDpi || dpi > kGreatestFontDpi) {
+            Ignore("QT_FONT_DPI", text,
+                   ": the font resolution must be a whole number from 24 to 768");
+        }
+    }
 }
 
 void StartTheOneDrawingThread() {
@@ -213,6 +258,22 @@ const char* const kUsage = "usage: quillmoor [--rooms DIR]\n       quillmoor --h
 }
 
 }  // namespace
+
+// A program started with standard input, output or error closed would hand out those numbers to
+// the first files and connections it opens: the X connection would become descriptor 2, and every
+// message written to stderr would go to the X server as requests. So they are opened on /dev/null
+// first, as long-running programs do.
+void OpenClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open() takes the lowest free number, which is this one: those below are open by now.
+        const int made = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (made != fd) {
+            if (made >= 0) close(made);
+            _exit(1);  // nowhere to say so: without /dev/null, nothing would be safe to write
+        }
+    }
+}
 
 CommandLine ReadCommandLine(int argc, char* argv[]) {
     CommandLine line;
@@ -270,7 +331,7 @@ CommandLine ReadCommandLine(int argc, char* argv[]) {
 void CheckFitToStart() {
     CheckDescriptors();
     CheckRoomToRun();
-    DropUnfitScale();
+    DropUnfitScales();
 }
 
 void SetUpProcess() {
