@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "desktop.h"
 #include "icon.h"
 
 // The art lives in the ui library; a static library's resources must be registered by hand.
@@ -38,9 +39,11 @@ QFont TitleFont() {
 void OpenCentred(QWidget* window, int clientWidth, int clientHeight) {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const QRect free = screen->availableGeometry();
-    const QPoint topLeft(free.x() + (free.width() - clientWidth) / 2,
-                         free.y() + (free.height() - clientHeight) / 2);
+    // On a screen smaller than the window, its top-left corner stays on the screen.
+    const QPoint topLeft(free.x() + std::max(0, (free.width() - clientWidth) / 2),
+                         free.y() + std::max(0, (free.height() - clientHeight) / 2));
     window->setGeometry(QRect(topLeft, QSize(clientWidth, clientHeight)));
+    KeepOnScreen(window);
 }
 
 QIcon GameIcon() {

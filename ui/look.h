@@ -26,7 +26,8 @@ QFont SansFont(qreal points, bool bold = false);
 QFont TitleFont();
 
 // Gives the top-level `window` its client size and puts that client area in the middle of the
-// screen's free area, before it is shown: this works with or without a window manager.
+// screen's free area, before it is shown: this works with or without a window manager. It stays
+// on the screen (KeepOnScreen in desktop.h).
 void OpenCentred(QWidget* window, int clientWidth, int clientHeight);
 
 // The picture `name` ("tiles/07.bmp", "title-knight.bmp") from the program's compiled-in art, as
