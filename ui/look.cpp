@@ -36,6 +36,18 @@ QFont TitleFont() {
     return font;
 }
 
+QString NoFontMessage() {
+    // Fontconfig names a few families even where it finds no font at all: what counts is whether
+    // the letters can be drawn.
+    const QFontMetrics metrics(SansFont(8.25));
+    const QString letters = QStringLiteral("Quillmoor");
+    if (std::all_of(letters.begin(), letters.end(), [&](QChar c) { return metrics.inFont(c); }))
+        return {};
+    return QStringLiteral(
+        "no font was found, so no text can be shown; install a font, such as Debian's package "
+        "fonts-liberation (apt install fonts-liberation), or check FONTCONFIG_FILE");
+}
+
 void OpenCentred(QWidget* window, int clientWidth, int clientHeight) {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const QRect free = screen->availableGeometry();

@@ -237,6 +237,30 @@ TEST(StandardStreams, ClosedOnesAreOpenedOnDevNullBeforeAnythingElse) {
     }
 }
 
+// With a fontconfig that finds no font at all, every text would be empty boxes and nothing would
+// say why: the game says so on stderr, naming the package that brings a font, and plays on.
+TEST(Fonts, NoneFoundIsSaidWithThePackageThatGivesOne) {
+    XServer x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb could not be started";
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QFile file(config.filePath(QStringLiteral("fonts.conf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_GT(file.write("<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n"), 0);
+    file.close();
+    QProcessEnvironment env = Environment(x.display());
+    env.insert(QStringLiteral("FONTCONFIG_FILE"), file.fileName());
+    env.insert(QStringLiteral("QUILLMOOR_TEST_SCRIPT"), QStringLiteral("start,escape"));
+    const GameRun run = RunGame({QStringLiteral(QUILLMOOR_EXE)}, env, nullptr, nullptr);
+    ASSERT_TRUE(run.finished) << "the game did not end on Escape";
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.stderrText.toStdString(),
+              "quillmoor: no font was found, so no text can be shown; install a font, such as "
+              "Debian's package fonts-liberation (apt install fonts-liberation), or check "
+              "FONTCONFIG_FILE\n");
+}
+
 // On an X screen of 8-bit colour (a palette) the windows would stay black: the game says at once
 // that it needs more colour, with status 1.
 TEST(PoorDisplay, AnEightBitScreenIsToldAndEndsWithStatusOne) {
