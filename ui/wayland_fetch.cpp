@@ -164,7 +164,9 @@ const DataDeviceListener kDataDeviceListener = {
         if (auto* qt = QtDevice(device); qt && qt->motion) qt->motion(data, device, time, x, y);
     },
     [](void* data, void* device) {
+        // The drop is handled within Qt's handler, which then lets go of the offer.
         if (auto* qt = QtDevice(device); qt && qt->drop) qt->drop(data, device);
+        if (Device* d = DeviceOf(device)) d->drag = nullptr;
     },
     [](void* data, void* device, void* offer) {
         if (Device* d = DeviceOf(device)) d->selection = static_cast<wl_proxy*>(offer);
@@ -191,6 +193,49 @@ const PrimaryDeviceListener kPrimaryDeviceListener = {
         ForgetOldOffers();
         const auto* qt = d ? static_cast<const PrimaryDeviceListener*>(d->listener) : nullptr;
         if (qt && qt->selection) qt->selection(data, device, offer);
+    },
+};
+
+// wl_keyboard's events. When the game loses the keyboard, Qt may let go of the clipboard's offer
+// without a word, so the game forgets it too: the compositor hands over the clipboard again
+// before the keyboard comes back.
+struct KeyboardListener {
+    void (*keymap)(void*, void*, uint32_t, int32_t, uint32_t);
+    void (*enter)(void*, void*, uint32_t, void*, void*);
+    void (*leave)(void*, void*, uint32_t, void*);
+    void (*key)(void*, void*, uint32_t, uint32_t, uint32_t, uint32_t);
+    void (*modifiers)(void*, void*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
+    void (*repeat_info)(void*, void*, int32_t, int32_t);
+};
+const KeyboardListener* qtKeyboardListener = nullptr;
+const KeyboardListener kKeyboardListener = {
+    [](void* data, void* keyboard, uint32_t format, int32_t fd, uint32_t size) {
+        if (qtKeyboardListener->keymap)
+            qtKeyboardListener->keymap(data, keyboard, format, fd, size);
+    },
+    [](void* data, void* keyboard, uint32_t serial, void* surface, void* keys) {
+        if (qtKeyboardListener->enter)
+            qtKeyboardListener->enter(data, keyboard, serial, surface, keys);
+    },
+    [](void* data, void* keyboard, uint32_t serial, void* surface) {
+        for (Device& d : Devices())
+            d.selection = nullptr;
+        ForgetOldOffers();
+        if (qtKeyboardListener->leave) qtKeyboardListener->leave(data, keyboard, serial, surface);
+    },
+    [](void* data, void* keyboard, uint32_t serial, uint32_t time, uint32_t key, uint32_t state) {
+        if (qtKeyboardListener->key)
+            qtKeyboardListener->key(data, keyboard, serial, time, key, state);
+    },
+    [](void* data, void* keyboard, uint32_t serial, uint32_t depressed, uint32_t latched,
+       uint32_t locked, uint32_t group) {
+        if (qtKeyboardListener->modifiers)
+            qtKeyboardListener->modifiers(data, keyboard, serial, depressed, latched, locked,
+                                          group);
+    },
+    [](void* data, void* keyboard, int32_t rate, int32_t delay) {
+        if (qtKeyboardListener->repeat_info)
+            qtKeyboardListener->repeat_info(data, keyboard, rate, delay);
     },
 };
 
@@ -382,6 +427,9 @@ extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(vo
         std::erase_if(Devices(), [&](const Device& d) { return d.proxy == proxy; });
         Devices().push_back({proxy, primary, implementation, nullptr, nullptr});
         ours = primary ? static_cast<const void*>(&kPrimaryDeviceListener) : &kDataDeviceListener;
+    } else if (std::strcmp(kind, "wl_keyboard") == 0) {
+        qtKeyboardListener = reinterpret_cast<const KeyboardListener*>(implementation);
+        ours = &kKeyboardListener;
     } else if (std::strcmp(kind, "wl_data_offer") == 0) {
         qtDataOfferListener = implementation;
         ours = &kDataOfferListener;

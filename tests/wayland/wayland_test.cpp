@@ -424,11 +424,12 @@ class WestonInX {
 // A paste on native Wayland never waits for the program that holds the clipboard: while the game
 // waits for a wl-copy stopped with SIGSTOP, or for an owner that never writes, the knight still
 // turns on a held arrow key; the paste gives up after its time limit with one line on stderr. A
-// text longer than the log keeps is refused whole, also with one line.
+// text longer than the log keeps is refused whole, also with one line; a short one goes into the
+// log (its pixels change) with no word.
 TEST(Wayland, APasteNeverStopsTheGame) {
     const QImage expected = ExpectedFirstFrame();
     ASSERT_FALSE(expected.isNull()) << "the shipped Room1.dat or the pictures could not be read";
-    enum class Owner { StoppedWlCopy, NeverWrites, TooMuch };
+    enum class Owner { WlCopy, StoppedWlCopy, NeverWrites, TooMuch };
     const QString late = QStringLiteral(
         "quillmoor: the program that holds the text to paste did not hand it over in time; "
         "nothing was pasted\n");
@@ -440,6 +441,7 @@ TEST(Wayland, APasteNeverStopsTheGame) {
         QString said;
     };
     const Case cases[] = {
+        {"wl-copy with a few words", Owner::WlCopy, {}},
         {"a stopped wl-copy", Owner::StoppedWlCopy, late},
         {"an owner that never writes", Owner::NeverWrites, late},
         {"wl-copy with 5 MB", Owner::TooMuch, tooLong},
@@ -488,6 +490,9 @@ TEST(Wayland, APasteNeverStopsTheGame) {
         for (QDeadlineTimer deadline(15000); !view && !deadline.hasExpired();)
             view = Find(weston.Screenshot(), expected);
         ASSERT_TRUE(view) << "the main window did not come up";
+        // The log, at client (0, 280) as the view's drawing area is at (2, 10).
+        const QRect log(*view + QPoint(-2, 270), QSize(425, 217));
+        const QImage logBefore = weston.Screenshot().copy(log);
 
         // Tab goes from the map view to the log and back.
         weston.Keys({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("ctrl+v"),
@@ -495,13 +500,16 @@ TEST(Wayland, APasteNeverStopsTheGame) {
         QString said;
         bool turned = false;
         bool turnedFirst = false;
-        for (QDeadlineTimer deadline(40000);
-             !deadline.hasExpired() && !(turned && !said.isEmpty());) {
-            if (!turned) {
+        bool pasted = false;
+        const auto over = [&] { return turned && (c.said.isEmpty() ? pasted : !said.isEmpty()); };
+        for (QDeadlineTimer deadline(40000); !deadline.hasExpired() && !over();) {
+            if (!turned || !pasted) {
                 const QImage shot = weston.Screenshot();
-                turned = DifferentPixels(shot.copy(QRect(*view, expected.size())), expected) > 0;
+                turned = turned ||
+                         DifferentPixels(shot.copy(QRect(*view, expected.size())), expected) > 0;
+                pasted = DifferentPixels(shot.copy(log), logBefore) > 0;
                 said += QString::fromLocal8Bit(game.readAllStandardError());
-                turnedFirst = turned && said.isEmpty();
+                turnedFirst = turnedFirst || (turned && said.isEmpty());
             }
             game.waitForReadyRead(turned ? 200 : 0);
             said += QString::fromLocal8Bit(game.readAllStandardError());
@@ -511,6 +519,7 @@ TEST(Wayland, APasteNeverStopsTheGame) {
             EXPECT_TRUE(turnedFirst) << "the knight did not turn while the paste waited";
         }
         EXPECT_TRUE(turned) << "the knight never turned";
+        EXPECT_EQ(pasted, c.said.isEmpty()) << "the log changed, or did not, against the paste";
         game.waitForReadyRead(500);  // a second line would follow at once
         said += QString::fromLocal8Bit(game.readAllStandardError());
         EXPECT_EQ(said.toStdString(), c.said.toStdString());
