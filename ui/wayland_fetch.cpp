@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "selection_fetch.h"
@@ -92,15 +93,26 @@ void NewOffer(void* proxy, uint32_t receiveRequest) {
 using OfferTypeEvent = void (*)(void*, void*, const char*);
 
 // The events of wl_data_offer and zwp_primary_selection_offer_v1 begin alike: `offer(mime_type)`.
-// Qt's listener for them, each kind, and the rest of its events passed on as they are.
-const void* qtDataOfferListener = nullptr;
-const void* qtPrimaryOfferListener = nullptr;
+// The listener that was set on each object whose events the game looks on: Qt's, or another
+// library's (an input method's keyboard, say), to which each event is passed on. An entry is
+// replaced when a new object comes at the same address; a destroyed one gets no events.
+std::unordered_map<const void*, const void*>& Listeners() {
+    static std::unordered_map<const void*, const void*> listeners;
+    return listeners;
+}
 
-void OnOfferType(const void* qt, void* data, void* offer, const char* type) {
+template <typename Listener>
+const Listener& Theirs(const void* proxy) {
+    static const Listener kNone{};
+    const auto found = Listeners().find(proxy);
+    return found == Listeners().end() ? kNone : *static_cast<const Listener*>(found->second);
+}
+
+void OnOfferType(OfferTypeEvent forward, void* data, void* offer, const char* type) {
     for (Offer& o : Offers()) {
         if (o.proxy == offer && o.types.size() < 64) o.types.emplace_back(type);
     }
-    if (auto forward = static_cast<const OfferTypeEvent*>(qt)[0]) forward(data, offer, type);
+    if (forward) forward(data, offer, type);
 }
 
 struct DataOfferListener {
@@ -110,15 +122,15 @@ struct DataOfferListener {
 };
 const DataOfferListener kDataOfferListener = {
     [](void* data, void* offer, const char* type) {
-        OnOfferType(qtDataOfferListener, data, offer, type);
+        OnOfferType(Theirs<DataOfferListener>(offer).offer, data, offer, type);
     },
     [](void* data, void* offer, uint32_t actions) {
-        const auto* qt = static_cast<const DataOfferListener*>(qtDataOfferListener);
-        if (qt->source_actions) qt->source_actions(data, offer, actions);
+        const auto& qt = Theirs<DataOfferListener>(offer);
+        if (qt.source_actions) qt.source_actions(data, offer, actions);
     },
     [](void* data, void* offer, uint32_t action) {
-        const auto* qt = static_cast<const DataOfferListener*>(qtDataOfferListener);
-        if (qt->action) qt->action(data, offer, action);
+        const auto& qt = Theirs<DataOfferListener>(offer);
+        if (qt.action) qt.action(data, offer, action);
     },
 };
 
@@ -127,7 +139,7 @@ struct PrimaryOfferListener {
 };
 const PrimaryOfferListener kPrimaryOfferListener = {
     [](void* data, void* offer, const char* type) {
-        OnOfferType(qtPrimaryOfferListener, data, offer, type);
+        OnOfferType(Theirs<PrimaryOfferListener>(offer).offer, data, offer, type);
     },
 };
 
@@ -207,35 +219,35 @@ struct KeyboardListener {
     void (*modifiers)(void*, void*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
     void (*repeat_info)(void*, void*, int32_t, int32_t);
 };
-const KeyboardListener* qtKeyboardListener = nullptr;
 const KeyboardListener kKeyboardListener = {
     [](void* data, void* keyboard, uint32_t format, int32_t fd, uint32_t size) {
-        if (qtKeyboardListener->keymap)
-            qtKeyboardListener->keymap(data, keyboard, format, fd, size);
+        if (Theirs<KeyboardListener>(keyboard).keymap)
+            Theirs<KeyboardListener>(keyboard).keymap(data, keyboard, format, fd, size);
     },
     [](void* data, void* keyboard, uint32_t serial, void* surface, void* keys) {
-        if (qtKeyboardListener->enter)
-            qtKeyboardListener->enter(data, keyboard, serial, surface, keys);
+        if (Theirs<KeyboardListener>(keyboard).enter)
+            Theirs<KeyboardListener>(keyboard).enter(data, keyboard, serial, surface, keys);
     },
     [](void* data, void* keyboard, uint32_t serial, void* surface) {
         for (Device& d : Devices())
             d.selection = nullptr;
         ForgetOldOffers();
-        if (qtKeyboardListener->leave) qtKeyboardListener->leave(data, keyboard, serial, surface);
+        if (Theirs<KeyboardListener>(keyboard).leave)
+            Theirs<KeyboardListener>(keyboard).leave(data, keyboard, serial, surface);
     },
     [](void* data, void* keyboard, uint32_t serial, uint32_t time, uint32_t key, uint32_t state) {
-        if (qtKeyboardListener->key)
-            qtKeyboardListener->key(data, keyboard, serial, time, key, state);
+        if (Theirs<KeyboardListener>(keyboard).key)
+            Theirs<KeyboardListener>(keyboard).key(data, keyboard, serial, time, key, state);
     },
     [](void* data, void* keyboard, uint32_t serial, uint32_t depressed, uint32_t latched,
        uint32_t locked, uint32_t group) {
-        if (qtKeyboardListener->modifiers)
-            qtKeyboardListener->modifiers(data, keyboard, serial, depressed, latched, locked,
-                                          group);
+        if (Theirs<KeyboardListener>(keyboard).modifiers)
+            Theirs<KeyboardListener>(keyboard).modifiers(data, keyboard, serial, depressed, latched,
+                                                         locked, group);
     },
     [](void* data, void* keyboard, int32_t rate, int32_t delay) {
-        if (qtKeyboardListener->repeat_info)
-            qtKeyboardListener->repeat_info(data, keyboard, rate, delay);
+        if (Theirs<KeyboardListener>(keyboard).repeat_info)
+            Theirs<KeyboardListener>(keyboard).repeat_info(data, keyboard, rate, delay);
     },
 };
 
@@ -412,7 +424,8 @@ std::unique_ptr<TextFetcher> NewWaylandFetcher() {
 // Every listener Qt sets on a Wayland object comes through here (the game exports the name, so
 // that Qt's Wayland library calls this one rather than libwayland's). Those of the data devices
 // and their offers are taken by the game, which passes each event on to Qt's; the rest go through
-// unchanged.
+// unchanged. Other threads (a graphics driver's) may set listeners too, on objects of their own:
+// those pass here untouched.
 extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(void), void* data) {
     using AddListener = int (*)(wl_proxy*, void (**)(void), void*);
     static const auto real =
@@ -428,16 +441,14 @@ extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(vo
         Devices().push_back({proxy, primary, implementation, nullptr, nullptr});
         ours = primary ? static_cast<const void*>(&kPrimaryDeviceListener) : &kDataDeviceListener;
     } else if (std::strcmp(kind, "wl_keyboard") == 0) {
-        qtKeyboardListener = reinterpret_cast<const KeyboardListener*>(implementation);
         ours = &kKeyboardListener;
     } else if (std::strcmp(kind, "wl_data_offer") == 0) {
-        qtDataOfferListener = implementation;
         ours = &kDataOfferListener;
     } else if (std::strcmp(kind, "zwp_primary_selection_offer_v1") == 0) {
-        qtPrimaryOfferListener = implementation;
         ours = &kPrimaryOfferListener;
     }
     if (!ours) return real(proxy, implementation, data);
+    Listeners()[proxy] = implementation;
     return real(proxy, reinterpret_cast<void (**)(void)>(const_cast<void*>(ours)), data);
 }
 #endif
