@@ -214,10 +214,10 @@ void DropUnfitScales() {
     if (const QByteArray text = qgetenv("QT_SCREEN_SCALE_FACTORS"); !text.isEmpty()) {
         bool fit = true;
         bool fitTogether = true;
-        for (const QByteArray& spec : text.split(';')) {
-            if (spec.isEmpty()) continue;
+        for (const QByteArray& entry : text.split(';')) {
+            if (entry.isEmpty()) continue;
             bool ok = false;
-            const double factor = spec.mid(spec.lastIndexOf('=') + 1).toDouble(&ok);
+            const double factor = entry.mid(entry.lastIndexOf('=') + 1).toDouble(&ok);
             fit = fit && ok && FitScale(factor);
             fitTogether = fitTogether && FitScale(factor * scale);
         }
