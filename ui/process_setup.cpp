@@ -209,8 +209,26 @@ void DropUnfitScales() {
             scale = 1;
         }
     }
-    // One factor for each screen in turn ("1.5;2"), or by name ("HDMI-1=1.5;DP-2=2"). Where one
-    // is fit alone but not times QT_SCALE_FACTOR, both go: neither is the scale that was meant.
+    // Qt takes a font resolution for a scale too, of dpi / 96, times the others: 768 dpi alone
+    // opened windows eight times their size.
+    if (const QByteArray text = qgetenv("QT_FONT_DPI"); !text.isEmpty()) {
+        bool ok = false;
+        const int dpi = text.trimmed().toInt(&ok);
+        if (!ok || dpi < kLeastFontDpi || dpi > kGreatestFontDpi) {
+            Ignore("QT_FONT_DPI", text,
+                   ": the font resolution must be a whole number from 24 to 768");
+        } else if (!FitScale(scale * dpi / 96)) {
+            Ignore("QT_FONT_DPI", text,
+                   ", and so is QT_SCALE_FACTOR: together, the resolution as a scale of dpi / 96, "
+                   "they must make a scale from 0.25 to 8");
+            qunsetenv("QT_SCALE_FACTOR");
+            scale = 1;
+        } else {
+            scale *= dpi / 96.0;
+        }
+    }
+    // One factor for each screen in turn ("1.5;2"), or by name ("HDMI-1=1.5;DP-2=2"). Where the
+    // variables are fit alone but not together, all go: none is the scale that was meant.
     if (const QByteArray text = qgetenv("QT_SCREEN_SCALE_FACTORS"); !text.isEmpty()) {
         bool fit = true;
         bool fitTogether = true;
@@ -225,18 +243,11 @@ void DropUnfitScales() {
             Ignore("QT_SCREEN_SCALE_FACTORS", text,
                    ": each screen's scale must be a number from 0.25 to 8");
         } else if (!fitTogether) {
-            const QByteArray also = ", and so is QT_SCALE_FACTOR=" + qgetenv("QT_SCALE_FACTOR") +
-                                    ": the two multiplied must be from 0.25 to 8";
-            Ignore("QT_SCREEN_SCALE_FACTORS", text, also.constData());
+            Ignore("QT_SCREEN_SCALE_FACTORS", text,
+                   ", and so are QT_SCALE_FACTOR and QT_FONT_DPI: together they must make a "
+                   "scale from 0.25 to 8");
             qunsetenv("QT_SCALE_FACTOR");
-        }
-    }
-    if (const QByteArray text = qgetenv("QT_FONT_DPI"); !text.isEmpty()) {
-        bool ok = false;
-        const int dpi = text.trimmed().toInt(&ok);
-        if (!ok || dpi < kLeastFontDpi || dpi > kGreatestFontDpi) {
-            Ignore("QT_FONT_DPI", text,
-                   ": the font resolution must be a whole number from 24 to 768");
+            qunsetenv("QT_FONT_DPI");
         }
     }
 }

@@ -26,9 +26,10 @@ CommandLine ReadCommandLine(int argc, char* argv[]);
 // Call first thing in main, before anything opens a file or a connection. Ends the program with a
 // line on stderr and status 1 where its limits leave too little to run: fewer than 32 free file
 // descriptors below `ulimit -n`, or a limit on memory without room for Qt. A QT_SCALE_FACTOR or a
-// factor of QT_SCREEN_SCALE_FACTORS that is no number from 0.25 to 8 (the two multiplied as well),
-// or a QT_FONT_DPI that is no whole number from 24 to 768, is dropped with a line, and the game
-// plays at the screen's scale.
+// factor of QT_SCREEN_SCALE_FACTORS that is no number from 0.25 to 8, or a QT_FONT_DPI that is no
+// whole number from 24 to 768, is dropped with a line, and so are all three where their product
+// (the resolution as a scale of dpi / 96) is out of that range; the game plays at the screen's
+// scale.
 void CheckFitToStart();
 
 // Call in main before the QApplication exists, once the platform is chosen (ChoosePlatform).

@@ -164,6 +164,8 @@ TEST(ScaleFactor, OneOutOfRangeIsDroppedWithALineAndTheGamePlaysAtTheScreensScal
         {{"QT_FONT_DPI=1"}, "QT_FONT_DPI"},
         {{"QT_FONT_DPI=-96"}, "QT_FONT_DPI"},
         {{"QT_FONT_DPI=96.5"}, "QT_FONT_DPI"},
+        {{"QT_SCALE_FACTOR=2", "QT_FONT_DPI=768"}, "QT_FONT_DPI"},
+        {{"QT_FONT_DPI=384", "QT_SCREEN_SCALE_FACTORS=4"}, "QT_SCREEN_SCALE_FACTORS"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.set.join(QLatin1Char(' ')).toStdString());
