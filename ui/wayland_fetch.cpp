@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QPointer>
-#include <QTimer>
 
 #ifdef QUILLMOOR_HAVE_WAYLAND
 #include <dlfcn.h>
@@ -12,7 +11,6 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
-#include <QClipboard>
 #include <QTextDocumentFragment>
 #include <algorithm>
 #include <array>
