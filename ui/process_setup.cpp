@@ -281,7 +281,9 @@ void OpenClosedStandardStreams() {
         const int made = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (made != fd) {
             if (made >= 0) close(made);
-            _exit(1);  // nowhere to say so: without /dev/null, nothing would be safe to write
+            // Said where stderr is open still; without /dev/null nothing else is safe to write.
+            if (fd != 2) Die("/dev/null cannot be opened for a closed standard stream");
+            _exit(1);
         }
     }
 }
