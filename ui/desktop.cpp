@@ -4,8 +4,10 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -155,6 +157,108 @@ class StateKeeper : public QObject {
 
 void KeepInItsOwnState(QWidget* window) {
     window->installEventFilter(new StateKeeper(window));
+}
+
+namespace {
+
+class ScreenKeeper : public QObject, public QAbstractNativeEventFilter {
+  public:
+    explicit ScreenKeeper(QWidget* window) : QObject(window), window_(window) {
+#ifdef QUILLMOOR_HAVE_XCB
+        // A window manager says how wide the frame it put round the window is after the window
+        // was shown and placed; only then is the title bar's place known.
+        if (xcb_connection_t* connection = X11Connection()) {
+            frameExtents_ = Atom(connection, "_NET_FRAME_EXTENTS");
+            QCoreApplication::instance()->installNativeEventFilter(this);
+        }
+#endif
+        for (QScreen* screen : QGuiApplication::screens())
+            Watch(screen);
+        connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+            Watch(screen);
+            Changed();
+        });
+        connect(qGuiApp, &QGuiApplication::screenRemoved, this, &ScreenKeeper::Changed);
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) Later(Check::Whole);
+        if (event->type() == QEvent::Move) Later(Check::Corner);
+        return false;
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+#ifdef QUILLMOOR_HAVE_XCB
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
+        if (notify->atom == frameExtents_ && notify->window == window_->internalWinId())
+            Later(Check::Corner);
+#else
+        (void)type;
+        (void)message;
+#endif
+        return false;
+    }
+
+  private:
+    enum class Check { Corner, Whole };
+
+    void Watch(QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, &ScreenKeeper::Changed);
+        connect(screen, &QScreen::availableGeometryChanged, this, &ScreenKeeper::Changed);
+    }
+
+    void Changed() {
+        corrections_ = 0;
+        Later(Check::Whole);
+    }
+
+    // After the event has run its course, when Qt knows the frame.
+    void Later(Check check) {
+        if (check == Check::Whole) whole_ = true;
+        if (pending_) return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            Run(std::exchange(whole_, false) ? Check::Whole : Check::Corner);
+        });
+    }
+
+    void Run(Check check) {
+        if (!window_->isVisible() || window_->isMinimized()) return;
+        QScreen* screen = window_->screen();
+        if (!screen) return;
+        const QRect free = screen->availableGeometry();
+        const QRect frame = window_->frameGeometry();
+        QPoint to = frame.topLeft();
+        if (check == Check::Whole) {
+            to.setX(std::min(to.x(), free.right() + 1 - frame.width()));
+            to.setY(std::min(to.y(), free.bottom() + 1 - frame.height()));
+        }
+        to.setX(std::max(to.x(), free.left()));
+        to.setY(std::max(to.y(), free.top()));
+        // A window manager that puts the window back again is given up on after a few tries.
+        if (to == frame.topLeft() || ++corrections_ > kMostCorrections) return;
+        window_->move(window_->pos() + (to - frame.topLeft()));
+    }
+
+    static constexpr int kMostCorrections = 8;
+    QWidget* window_;
+    uint32_t frameExtents_ = 0;
+    bool pending_ = false;
+    bool whole_ = false;
+    int corrections_ = 0;
+};
+
+}  // namespace
+
+void KeepOnScreen(QWidget* window) {
+    // Elsewhere the desktop places the windows, and the game never learns where.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    new ScreenKeeper(window);
 }
 
 }  // namespace quillmoor

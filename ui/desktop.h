@@ -1,7 +1,8 @@
 // What the windows ask of the desktop beyond what Qt offers them: on X11, to be kept out of the
 // task bar, a fixed frame, and word when another program takes one of their X windows away;
-// anywhere, a window that does not stay minimised or maximised. Each is a small call the window
-// makes once, before or as it is first shown; off X11 the X11 ones do nothing.
+// anywhere, a window that does not stay minimised or maximised, and one that stays on the screen.
+// Each is a small call the window makes once, before or as it is first shown; off X11 the X11 ones
+// do nothing.
 #pragma once
 
 #include <functional>
@@ -28,5 +29,11 @@ void WhenDestroyedFromOutside(QWidget* window, std::function<void()> gone);
 // window that must not have them (a minimised window left out of the task bar could never be got
 // back), pressing them changes nothing.
 void KeepInItsOwnState(QWidget* window);
+
+// Keeps the top-level `window` where the player can reach it, on X11: once shown, and whenever a
+// screen changes its size (a RandR shrink, a monitor taken away), as much of it as fits comes
+// onto the screen's free area, its top-left corner (frame and title bar included) always; a move
+// that puts that corner off the screen is undone. The window keeps its size.
+void KeepOnScreen(QWidget* window);
 
 }  // namespace quillmoor

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <array>
+#include <cstdio>
 
 #include "accessibility.h"
 #include "desktop.h"
@@ -78,8 +79,16 @@ frmStart::frmStart(const std::string& programDir)
         return image;
     };
 
-    NewLabel(QStringLiteral("Label1"), QStringLiteral("Quillmoor"), QRect(0, 0, 401, 81),
-             TitleFont(), Qt::AlignHCenter | Qt::AlignTop, this);
+    // Without a single font every text is empty boxes, and nothing would say why: the player is
+    // told on stderr, and in the title's place, in case the desktop draws text some other way.
+    const QString noFont = NoFontMessage();
+    if (!noFont.isEmpty())
+        std::fprintf(stderr, "quillmoor: %s\n", noFont.toLocal8Bit().constData());
+    QLabel* title =
+        NewLabel(QStringLiteral("Label1"), noFont.isEmpty() ? QStringLiteral("Quillmoor") : noFont,
+                 QRect(0, 0, 401, 81), noFont.isEmpty() ? TitleFont() : SansFont(8.25, true),
+                 Qt::AlignHCenter | Qt::AlignTop, this);
+    title->setWordWrap(!noFont.isEmpty());
     NewLabel(QStringLiteral("Label2"), QStringLiteral("by Quill & Co."), QRect(192, 168, 209, 33),
              SansFont(18), Qt::AlignLeft | Qt::AlignTop, this);
     NewImage(QStringLiteral("Image1"), QStringLiteral("A knight"),

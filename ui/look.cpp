@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "desktop.h"
 #include "icon.h"
 
 // The art lives in the ui library; a static library's resources must be registered by hand.
@@ -35,12 +36,26 @@ QFont TitleFont() {
     return font;
 }
 
+QString NoFontMessage() {
+    // Fontconfig names a few families even where it finds no font at all: what counts is whether
+    // the letters can be drawn.
+    const QFontMetrics metrics(SansFont(8.25));
+    const QString letters = QStringLiteral("Quillmoor");
+    if (std::all_of(letters.begin(), letters.end(), [&](QChar c) { return metrics.inFont(c); }))
+        return {};
+    return QStringLiteral(
+        "no font was found, so no text can be shown; install a font, such as Debian's package "
+        "fonts-liberation (apt install fonts-liberation), or check FONTCONFIG_FILE");
+}
+
 void OpenCentred(QWidget* window, int clientWidth, int clientHeight) {
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const QRect free = screen->availableGeometry();
-    const QPoint topLeft(free.x() + (free.width() - clientWidth) / 2,
-                         free.y() + (free.height() - clientHeight) / 2);
+    // On a screen smaller than the window, its top-left corner stays on the screen.
+    const QPoint topLeft(free.x() + std::max(0, (free.width() - clientWidth) / 2),
+                         free.y() + std::max(0, (free.height() - clientHeight) / 2));
     window->setGeometry(QRect(topLeft, QSize(clientWidth, clientHeight)));
+    KeepOnScreen(window);
 }
 
 QIcon GameIcon() {

@@ -25,8 +25,13 @@ QFont SansFont(qreal points, bool bold = false);
 // "Times New Roman" 48 pt bold, the title's face; else Liberation Serif, of the same widths.
 QFont TitleFont();
 
+// Empty where the system has fonts to draw text with; else the sentence that says so and names the
+// package that brings the game's own faces.
+QString NoFontMessage();
+
 // Gives the top-level `window` its client size and puts that client area in the middle of the
-// screen's free area, before it is shown: this works with or without a window manager.
+// screen's free area, before it is shown: this works with or without a window manager. It stays
+// on the screen (KeepOnScreen in desktop.h).
 void OpenCentred(QWidget* window, int clientWidth, int clientHeight);
 
 // The picture `name` ("tiles/07.bmp", "title-knight.bmp") from the program's compiled-in art, as

@@ -13,6 +13,7 @@
 #include "test_script.h"
 
 int main(int argc, char* argv[]) {
+    quillmoor::OpenClosedStandardStreams();
     // The system's reasons (strerror) in the player's language from the first message on, as in
     // those after Qt has started; numbers stay as QT_SCALE_FACTOR is written, with a point.
     std::setlocale(LC_CTYPE, "");

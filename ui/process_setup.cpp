@@ -177,25 +177,81 @@ void CheckDescriptors() {
     Die(line);
 }
 
-// The screen scales that Qt's own QT_SCALE_FACTOR may set: beyond them the windows would be too
-// small to see, or too large for any screen (or for Qt's window sizes).
+// The screen scales that Qt's own QT_SCALE_FACTOR and QT_SCREEN_SCALE_FACTORS may set: beyond
+// them the windows would be too small to see, or too large for any screen (or for Qt's window
+// sizes). The two multiply, and so does their product stay within the same range.
 constexpr double kLeastScale = 0.25;
 constexpr double kGreatestScale = 8;
 
-// A QT_SCALE_FACTOR that is no number, or none in that range, is dropped with a line, so that the
-// game plays at the screen's own scale. Qt reads the value the same way, and ignores what it
-// cannot read as a number.
-void DropUnfitScale() {
-    const QByteArray text = qgetenv("QT_SCALE_FACTOR");
-    if (text.isEmpty()) return;
-    bool ok = false;
-    const double scale = text.toDouble(&ok);
-    if (ok && std::isfinite(scale) && scale >= kLeastScale && scale <= kGreatestScale) return;
-    std::fprintf(stderr,
-                 "quillmoor: QT_SCALE_FACTOR=%s is ignored: the scale must be a number from %g to "
-                 "%g; the game plays at the screen's scale\n",
-                 text.constData(), kLeastScale, kGreatestScale);
-    qunsetenv("QT_SCALE_FACTOR");
+// The font resolutions that QT_FONT_DPI may set (the messages name them): a screen's own 96 dpi at
+// those scales. A hundred thousand made every label, and so every window, as large as Qt allows.
+constexpr int kLeastFontDpi = 24;
+constexpr int kGreatestFontDpi = 768;
+
+bool FitScale(double scale) {
+    return std::isfinite(scale) && scale >= kLeastScale && scale <= kGreatestScale;
+}
+
+void Ignore(const char* name, const QByteArray& text, const char* why) {
+    std::fprintf(stderr, "quillmoor: %s=%s is ignored%s; the game plays at the screen's scale\n",
+                 name, text.constData(), why);
+    qunsetenv(name);
+}
+
+// A scale variable that Qt would take to a scale no screen has is dropped with a line, so that the
+// game plays at the screen's own scale. Qt reads the values the same way, and ignores what it
+// cannot read as a number: the game does not (a mistyped value is said, not silently lost).
+void DropUnfitScales() {
+    double scale = 1;
+    if (const QByteArray text = qgetenv("QT_SCALE_FACTOR"); !text.isEmpty()) {
+        bool ok = false;
+        scale = text.toDouble(&ok);
+        if (!ok || !FitScale(scale)) {
+            Ignore("QT_SCALE_FACTOR", text, ": the scale must be a number from 0.25 to 8");
+            scale = 1;
+        }
+    }
+    // Qt takes a font resolution for a scale too, of dpi / 96, times the others: 768 dpi alone
+    // opened windows eight times their size.
+    if (const QByteArray text = qgetenv("QT_FONT_DPI"); !text.isEmpty()) {
+        bool ok = false;
+        const int dpi = text.trimmed().toInt(&ok);
+        if (!ok || dpi < kLeastFontDpi || dpi > kGreatestFontDpi) {
+            Ignore("QT_FONT_DPI", text,
+                   ": the font resolution must be a whole number from 24 to 768");
+        } else if (!FitScale(scale * dpi / 96)) {
+            Ignore("QT_FONT_DPI", text,
+                   ", and so is QT_SCALE_FACTOR: together, the resolution as a scale of dpi / 96, "
+                   "they must make a scale from 0.25 to 8");
+            qunsetenv("QT_SCALE_FACTOR");
+            scale = 1;
+        } else {
+            scale *= dpi / 96.0;
+        }
+    }
+    // One factor for each screen in turn ("1.5;2"), or by name ("HDMI-1=1.5;DP-2=2"). Where the
+    // variables are fit alone but not together, all go: none is the scale that was meant.
+    if (const QByteArray text = qgetenv("QT_SCREEN_SCALE_FACTORS"); !text.isEmpty()) {
+        bool fit = true;
+        bool fitTogether = true;
+        for (const QByteArray& entry : text.split(';')) {
+            if (entry.isEmpty()) continue;
+            bool ok = false;
+            const double factor = entry.mid(entry.lastIndexOf('=') + 1).toDouble(&ok);
+            fit = fit && ok && FitScale(factor);
+            fitTogether = fitTogether && FitScale(factor * scale);
+        }
+        if (!fit) {
+            Ignore("QT_SCREEN_SCALE_FACTORS", text,
+                   ": each screen's scale must be a number from 0.25 to 8");
+        } else if (!fitTogether) {
+            Ignore("QT_SCREEN_SCALE_FACTORS", text,
+                   ", and so are QT_SCALE_FACTOR and QT_FONT_DPI: together they must make a "
+                   "scale from 0.25 to 8");
+            qunsetenv("QT_SCALE_FACTOR");
+            qunsetenv("QT_FONT_DPI");
+        }
+    }
 }
 
 void StartTheOneDrawingThread() {
@@ -224,6 +280,24 @@ const char* const kUsage = "usage: quillmoor [--rooms DIR]\n       quillmoor --h
 }
 
 }  // namespace
+
+// A program started with standard input, output or error closed would hand out those numbers to
+// the first files and connections it opens: the X connection would become descriptor 2, and every
+// message written to stderr would go to the X server as requests. So they are opened on /dev/null
+// first, as long-running programs do.
+void OpenClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open() takes the lowest free number, which is this one: those below are open by now.
+        const int made = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (made != fd) {
+            if (made >= 0) close(made);
+            // Said where stderr is open still; without /dev/null nothing else is safe to write.
+            if (fd != 2) Die("/dev/null cannot be opened for a closed standard stream");
+            _exit(1);
+        }
+    }
+}
 
 CommandLine ReadCommandLine(int argc, char* argv[]) {
     CommandLine line;
@@ -281,7 +355,7 @@ CommandLine ReadCommandLine(int argc, char* argv[]) {
 void CheckFitToStart() {
     CheckDescriptors();
     CheckRoomToRun();
-    DropUnfitScale();
+    DropUnfitScales();
 }
 
 void SetUpProcess() {

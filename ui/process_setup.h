@@ -11,7 +11,11 @@ struct CommandLine {
     std::string roomsDir;  // the folder given with --rooms, or empty: the rooms beside the program
 };
 
-// Call first thing in main: reads the game's own options, before Qt could take any of them.
+// Call first thing in main, before anything opens a descriptor: opens standard input, output and
+// error on /dev/null where the program was started with them closed.
+void OpenClosedStandardStreams();
+
+// Call next in main: reads the game's own options, before Qt could take any of them.
 //   --rooms DIR (or --rooms=DIR)  Room1.dat and Room2.dat are read from the folder DIR
 //   --help, -h / --version        answered on standard output; the program ends with status 0
 // Anything else (Qt's own options such as -platform included: the environment chooses the
@@ -21,8 +25,11 @@ CommandLine ReadCommandLine(int argc, char* argv[]);
 
 // Call first thing in main, before anything opens a file or a connection. Ends the program with a
 // line on stderr and status 1 where its limits leave too little to run: fewer than 32 free file
-// descriptors below `ulimit -n`, or a limit on memory without room for Qt. A QT_SCALE_FACTOR that
-// is no number from 0.25 to 8 is dropped with a line, and the game plays at the screen's scale.
+// descriptors below `ulimit -n`, or a limit on memory without room for Qt. A QT_SCALE_FACTOR or a
+// factor of QT_SCREEN_SCALE_FACTORS that is no number from 0.25 to 8, or a QT_FONT_DPI that is no
+// whole number from 24 to 768, is dropped with a line, and so are all three where their product
+// (the resolution as a scale of dpi / 96) is out of that range; the game plays at the screen's
+// scale.
 void CheckFitToStart();
 
 // Call in main before the QApplication exists, once the platform is chosen (ChoosePlatform).

@@ -1,5 +1,7 @@
 #include "selection_fetch.h"
 
+#include "wayland_fetch.h"
+
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTextDocumentFragment>
@@ -27,10 +29,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long the other program may take for each answer: the list of what it offers, the data, and
-// each further piece of a big transfer. A transfer as a whole may take longer while it moves on.
-constexpr std::chrono::milliseconds kAnswerTime{3000};
-constexpr std::chrono::milliseconds kWholeTransfer{30000};
+constexpr std::chrono::milliseconds kAnswerTime = kPasteAnswerTime;
+constexpr std::chrono::milliseconds kWholeTransfer = kPasteWholeTransfer;
 
 // What came over the wire, decoded on the window thread.
 struct Raw {
@@ -348,6 +348,7 @@ class SelectionFetcher final : public TextFetcher {
 #endif
 
 std::unique_ptr<TextFetcher> NewSelectionFetcher() {
+    if (auto wayland = NewWaylandFetcher()) return wayland;
 #ifdef QUILLMOOR_HAVE_XCB
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         return std::make_unique<SelectionFetcher>();

@@ -5,13 +5,21 @@
 // and no more taken than the log can keep; the window thread only gets the finished text.
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include "text_fetch.h"
 
 namespace quillmoor {
 
-// The fetcher for the X11 platform; null on any other (the toolkit's clipboard serves there).
+// How long the other program may take for each answer: the list of what it offers, the data, and
+// each further piece of a big transfer. A transfer as a whole may take longer while it moves on.
+// The same on native Wayland (wayland_fetch.h).
+inline constexpr std::chrono::milliseconds kPasteAnswerTime{3000};
+inline constexpr std::chrono::milliseconds kPasteWholeTransfer{30000};
+
+// The fetcher for the X11 platform, or native Wayland's (wayland_fetch.h); null on any other (the
+// toolkit's clipboard serves there).
 std::unique_ptr<TextFetcher> NewSelectionFetcher();
 
 }  // namespace quillmoor

@@ -85,7 +85,7 @@ qm_need_packages() {
 # have the same letter widths, so every text fits its label. qt6-wayland is Qt's native Wayland
 # platform, which the game uses on a Wayland desktop without XWayland.
 QM_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-wayland libgl-dev libxcb1-dev
-    fonts-dejavu-core fonts-liberation libgtest-dev libbenchmark-dev zlib1g-dev)
+    libwayland-dev fonts-dejavu-core fonts-liberation libgtest-dev libbenchmark-dev zlib1g-dev)
 
 # The Debian packaging tools of scripts/package; the build's own needs come from debian/control.
 QM_PACKAGE_PACKAGES=(debhelper dpkg-dev lintian git xz-utils)

@@ -132,16 +132,46 @@ TEST(Limits, EndTheGameWithAMessageOrLetItPlayButNeverHang) {
     }
 }
 
-// A QT_SCALE_FACTOR that is no number from 0.25 to 8 is dropped with one line on stderr, and the
-// game plays at the screen's scale (here 1), instead of windows too small to map or too large for
-// any screen.
+// A screen scale or font resolution that no real screen has (QT_SCALE_FACTOR or a factor of
+// QT_SCREEN_SCALE_FACTORS outside 0.25 to 8, alone or multiplied, a QT_FONT_DPI outside 24 to 768,
+// or a value that is no number) is dropped with one line on stderr, and the game plays at the
+// screen's scale (here 1), instead of windows too small to map, too large for any screen, or none
+// at all and no word.
 TEST(ScaleFactor, OneOutOfRangeIsDroppedWithALineAndTheGamePlaysAtTheScreensScale) {
     XServer x;
     ASSERT_FALSE(x.display().isEmpty()) << "Xvfb could not be started";
-    for (const char* value : {"0", "1e9", "1e-9", "nan", "inf", "-1", "100", "big"}) {
-        SCOPED_TRACE(std::string("QT_SCALE_FACTOR=") + value);
+    struct Case {
+        QStringList set;  // NAME=VALUE
+        const char* dropped;
+    };
+    const Case cases[] = {
+        {{"QT_SCALE_FACTOR=0"}, "QT_SCALE_FACTOR"},
+        {{"QT_SCALE_FACTOR=1e9"}, "QT_SCALE_FACTOR"},
+        {{"QT_SCALE_FACTOR=1e-9"}, "QT_SCALE_FACTOR"},
+        {{"QT_SCALE_FACTOR=nan"}, "QT_SCALE_FACTOR"},
+        {{"QT_SCALE_FACTOR=inf"}, "QT_SCALE_FACTOR"},
+        {{"QT_SCALE_FACTOR=-1"}, "QT_SCALE_FACTOR"},
+        {{"QT_SCALE_FACTOR=100"}, "QT_SCALE_FACTOR"},
+        {{"QT_SCALE_FACTOR=big"}, "QT_SCALE_FACTOR"},
+        {{"QT_SCREEN_SCALE_FACTORS=1e9"}, "QT_SCREEN_SCALE_FACTORS"},
+        {{"QT_SCREEN_SCALE_FACTORS=40"}, "QT_SCREEN_SCALE_FACTORS"},
+        {{"QT_SCREEN_SCALE_FACTORS=1;0.01"}, "QT_SCREEN_SCALE_FACTORS"},
+        {{"QT_SCREEN_SCALE_FACTORS=screen=1e9"}, "QT_SCREEN_SCALE_FACTORS"},
+        {{"QT_SCREEN_SCALE_FACTORS=two"}, "QT_SCREEN_SCALE_FACTORS"},
+        {{"QT_SCALE_FACTOR=4", "QT_SCREEN_SCALE_FACTORS=4"}, "QT_SCREEN_SCALE_FACTORS"},
+        {{"QT_SCALE_FACTOR=0.5", "QT_SCREEN_SCALE_FACTORS=1;0.25"}, "QT_SCREEN_SCALE_FACTORS"},
+        {{"QT_FONT_DPI=100000"}, "QT_FONT_DPI"},
+        {{"QT_FONT_DPI=1"}, "QT_FONT_DPI"},
+        {{"QT_FONT_DPI=-96"}, "QT_FONT_DPI"},
+        {{"QT_FONT_DPI=96.5"}, "QT_FONT_DPI"},
+        {{"QT_SCALE_FACTOR=2", "QT_FONT_DPI=768"}, "QT_FONT_DPI"},
+        {{"QT_FONT_DPI=384", "QT_SCREEN_SCALE_FACTORS=4"}, "QT_SCREEN_SCALE_FACTORS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set.join(QLatin1Char(' ')).toStdString());
         QProcessEnvironment env = Environment(x.display());
-        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QLatin1String(value));
+        for (const QString& set : c.set)
+            env.insert(set.section(QLatin1Char('='), 0, 0), set.section(QLatin1Char('='), 1));
         const GameRun run = RunGame({QStringLiteral(QUILLMOOR_EXE)}, env, nullptr,
                                     [&] { PlayAtScaleOne(x.display(), {}); });
         ASSERT_TRUE(run.finished) << "the game did not play at scale 1 to its end on Escape";
@@ -149,10 +179,88 @@ TEST(ScaleFactor, OneOutOfRangeIsDroppedWithALineAndTheGamePlaysAtTheScreensScal
         EXPECT_EQ(run.exitCode, 0) << run.stderrText.toStdString();
         const QStringList lines = run.stderrText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         EXPECT_EQ(lines.size(), 1) << run.stderrText.toStdString();
+        const QString value = env.value(QLatin1String(c.dropped));
         EXPECT_TRUE(run.stderrText.startsWith(
-            QStringLiteral("quillmoor: QT_SCALE_FACTOR=%1 is ignored").arg(QLatin1String(value))))
+            QStringLiteral("quillmoor: %1=%2 is ignored").arg(QLatin1String(c.dropped), value)))
             << run.stderrText.toStdString();
     }
+}
+
+// Started with standard streams closed (2>&- and the like), the game opens them on /dev/null
+// before it opens anything else: its messages, those before the first connection to the display
+// and Qt's after it, go there, and never into a file or the X connection that would otherwise
+// have taken the number. strace shows what each write to descriptor 2 went to.
+TEST(StandardStreams, ClosedOnesAreOpenedOnDevNullBeforeAnythingElse) {
+    XServer x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb could not be started";
+    QProcessEnvironment env = Environment(x.display());
+    env.insert(QStringLiteral("QUILLMOOR_TEST_SCRIPT"), QStringLiteral("start,escape"));
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("big"));  // our own line first
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=true"));  // then Qt's
+    const std::vector<int> closings[] = {{2}, {0, 2}, {0, 1, 2}};
+    for (const std::vector<int>& closed : closings) {
+        std::string what = "closed:";
+        for (const int fd : closed)
+            what += " " + std::to_string(fd);
+        SCOPED_TRACE(what);
+        QTemporaryDir traces;
+        ASSERT_TRUE(traces.isValid());
+        const QString trace = traces.filePath(QStringLiteral("t"));
+        const GameRun run = RunGame(
+            {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-y"),
+             QStringLiteral("-e"), QStringLiteral("trace=write"), QStringLiteral("-o"), trace,
+             QStringLiteral(QUILLMOOR_EXE)},
+            env,
+            [closed] {
+                for (const int fd : closed)
+                    ::close(fd);
+            },
+            nullptr);
+        ASSERT_TRUE(run.finished) << "the game did not end on Escape";
+        EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode, 0);
+        QFile file(trace);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "no trace";
+        int toNull = 0;
+        QStringList elsewhere;
+        static const QRegularExpression toStderr(QStringLiteral(R"(^\d+ +write\(2(<[^>]*>)?, )"));
+        for (const QByteArray& raw : file.readAll().split('\n')) {
+            const QString line = QString::fromLocal8Bit(raw);
+            const auto m = toStderr.match(line);
+            if (!m.hasMatch()) continue;
+            if (m.captured(1) == QLatin1String("</dev/null>")) {
+                ++toNull;
+            } else {
+                elsewhere << line;
+            }
+        }
+        EXPECT_EQ(elsewhere.join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_GT(toNull, 1) << "neither the game's line nor Qt's went to /dev/null";
+    }
+}
+
+// With a fontconfig that finds no font at all, every text would be empty boxes and nothing would
+// say why: the game says so on stderr, naming the package that brings a font, and plays on.
+TEST(Fonts, NoneFoundIsSaidWithThePackageThatGivesOne) {
+    XServer x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb could not be started";
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QFile file(config.filePath(QStringLiteral("fonts.conf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_GT(file.write("<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n"), 0);
+    file.close();
+    QProcessEnvironment env = Environment(x.display());
+    env.insert(QStringLiteral("FONTCONFIG_FILE"), file.fileName());
+    env.insert(QStringLiteral("QUILLMOOR_TEST_SCRIPT"), QStringLiteral("start,escape"));
+    const GameRun run = RunGame({QStringLiteral(QUILLMOOR_EXE)}, env, nullptr, nullptr);
+    ASSERT_TRUE(run.finished) << "the game did not end on Escape";
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.stderrText.toStdString(),
+              "quillmoor: no font was found, so no text can be shown; install a font, such as "
+              "Debian's package fonts-liberation (apt install fonts-liberation), or check "
+              "FONTCONFIG_FILE\n");
 }
 
 // On an X screen of 8-bit colour (a palette) the windows would stay black: the game says at once

@@ -1,9 +1,14 @@
 // The game under real window managers from Debian (openbox, fluxbox) in an Xvfb of its own:
 // a title window minimised by the window manager comes back, since it has no task-bar entry to be
 // got back by; and the serpent's fight, begun in a fight window the player has left under the main
-// window, brings that window to the front.
+// window, brings that window to the front. On a screen smaller than a window, with or without a
+// window manager, the window's top-left corner stays on the screen, and a screen shrunk mid-game
+// brings the windows back onto it.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+
 #include <QStandardPaths>
+#include <csignal>
 
 #include "tiles.h"
 #include "x_display.h"
@@ -11,11 +16,13 @@
 namespace quillmoor::testing {
 namespace {
 
-// An X server with the window manager `name` running on it, in a home folder of its own (both
-// write their settings there).
+// An X server (of `screen`) with the window manager `name` running on it, in a home folder of its
+// own (both write their settings there).
 class WindowManager {
   public:
-    explicit WindowManager(const QString& name) {
+    explicit WindowManager(const QString& name,
+                           const QString& screen = QStringLiteral("1280x1024x24"))
+        : x_(screen) {
         if (x_.display().isEmpty() || QStandardPaths::findExecutable(name).isEmpty()) return;
         QProcessEnvironment env = Environment(x_.display());
         env.insert(QStringLiteral("HOME"), home_.path());
@@ -211,6 +218,92 @@ TEST(FightUnderOpenbox, TheSerpentsFightBringsTheOpenFightWindowToTheFront) {
     EXPECT_EQ(DifferentPixels(seen.copy(portrait), AssetPicture(tile::SerpentHead)), 0)
         << "the serpent's portrait is not to be seen; see openbox-serpent-fight.png in the build "
            "folder";
+}
+
+// The window frame's left and top widths that the window manager put round the X window `id`, as
+// it says in _NET_FRAME_EXTENTS (none without a window manager).
+QPoint FrameLeftTop(const QString& display, const QString& id) {
+    const QString extents = Tool(display, QStringLiteral("xprop"),
+                                 {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")})
+                                .section(QLatin1Char('='), 1);
+    const QStringList widths = extents.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (widths.size() != 4) return {};
+    return QPoint(widths[0].trimmed().toInt(), widths[2].trimmed().toInt());
+}
+
+// On a 640 x 480 screen the 559 x 501 main window keeps its size and its top-left corner, frame
+// and title bar included, on the screen, so that it can always be moved.
+TEST(SmallScreen, AWindowLargerThanTheScreenKeepsItsTopLeftCornerOnIt) {
+    for (const char* manager : {"", "openbox"}) {
+        SCOPED_TRACE(*manager ? manager : "no window manager");
+        WindowManager wm(QLatin1String(manager), QStringLiteral("640x480x24"));
+        ASSERT_TRUE(!*manager || wm.Running()) << manager << " could not be started";
+        QProcess program;
+        program.setProcessEnvironment(Environment(wm.display()));
+        program.start(QStringLiteral(QUILLMOOR_EXE), {});
+        ASSERT_TRUE(program.waitForStarted());
+        const auto title = FindWindow(wm.display(), QStringLiteral("Quillmoor"), QSize(405, 399));
+        ASSERT_TRUE(title) << "the title window did not come up";
+        Click(wm, title->topLeft() + QPoint(16, 300), 2);
+        QString id;
+        const auto main =
+            FindWindow(wm.display(), QStringLiteral("Quillmoor"), QSize(559, 501), &id);
+        ASSERT_TRUE(main) << "the main window did not come up at its size";
+        const QPoint corner = main->topLeft() - FrameLeftTop(wm.display(), id);
+        EXPECT_GE(corner.x(), 0);
+        EXPECT_GE(corner.y(), 0) << "the top of the main window is off the screen";
+        EXPECT_LE(main->right(), 639) << "the main window is off the screen's right edge";
+        wm.Screen(QStringLiteral(QUILLMOOR_BUILD_DIR "/small-screen-%1.png")
+                      .arg(*manager ? QLatin1String(manager) : QLatin1String("bare")));
+        program.kill();
+        program.waitForFinished();
+    }
+}
+
+// With no window manager, a screen shrunk while the game is played (xrandr, in a Xephyr of its
+// own) brings the main window back onto it, as much of it as fits, at its own size.
+TEST(SmallScreen, AScreenShrunkMidGameBringsTheWindowBack) {
+    XServer host;
+    ASSERT_FALSE(host.display().isEmpty()) << "Xvfb could not be started";
+    QProcess nested;
+    nested.setProcessEnvironment(Environment(host.display()));
+    nested.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    nested.start(QStringLiteral("Xephyr"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                  QStringLiteral("1024x768"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(nested.waitForStarted())
+        << "Xephyr could not be started (scripts/test installs it)";
+    QByteArray number;
+    for (QDeadlineTimer deadline(10000); !number.endsWith('\n') && !deadline.hasExpired();) {
+        nested.waitForReadyRead(100);
+        number += nested.readAllStandardOutput();
+    }
+    ASSERT_TRUE(number.endsWith('\n')) << "Xephyr did not come up";
+    const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+
+    QProcessEnvironment env = Environment(display);
+    env.insert(QStringLiteral("QUILLMOOR_TEST_SCRIPT"), QStringLiteral("start"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(QUILLMOOR_EXE), {});
+    ASSERT_TRUE(program.waitForStarted());
+    const auto main = FindWindow(display, QStringLiteral("Quillmoor"), QSize(559, 501));
+    ASSERT_TRUE(main) << "the main window did not come up";
+    EXPECT_EQ(main->topLeft(), QPoint((1024 - 559) / 2, (768 - 501) / 2));
+
+    Tool(display, QStringLiteral("xrandr"), {QStringLiteral("-s"), QStringLiteral("640x480")});
+    std::optional<QRect> back;
+    for (QDeadlineTimer deadline(10000); !deadline.hasExpired(); QThread::msleep(100)) {
+        back = FindWindow(display, QStringLiteral("Quillmoor"), QSize(559, 501));
+        if (back && back->topLeft() != main->topLeft()) break;
+    }
+    ASSERT_TRUE(back) << "the main window is gone, or not at its size";
+    EXPECT_EQ(back->topLeft(), QPoint(640 - 559, 0)) << "the main window was not brought back";
+    program.kill();
+    program.waitForFinished();
+    nested.terminate();
+    if (!nested.waitForFinished(5000)) nested.kill();
+    nested.waitForFinished();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <string>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -337,6 +338,203 @@ TEST(Wayland, NativeFramesOfEachKindWhereTheCompositorPutsThem) {
         << "no minimise or maximise button on the main window";
     game.kill();
     game.waitForFinished();
+}
+
+// Weston drawing into a window of an Xvfb of its own (its X11 back end), which gives it a seat: a
+// keyboard that xdotool types on through the X server, and with it a clipboard (the headless back
+// end has neither). No panel and no on-screen keyboard cover the windows.
+class WestonInX {
+  public:
+    WestonInX() : x_(QStringLiteral("1280x1024x24")) {
+        if (x_.display().isEmpty()) return;
+        socket_ = QStringLiteral("quillmoor-x-%1").arg(QCoreApplication::applicationPid());
+        const QString ini = runtime_.filePath(QStringLiteral("weston.ini"));
+        QFile config(ini);
+        if (!config.open(QIODevice::WriteOnly) ||
+            config.write("[shell]\npanel-position=none\n[input-method]\npath=\n") < 0)
+            return;
+        config.close();
+        QProcessEnvironment env = Environment(x_.display());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        compositor_.setProcessEnvironment(env);
+        compositor_.setProcessChannelMode(QProcess::MergedChannels);
+        compositor_.setStandardOutputFile(runtime_.filePath(QStringLiteral("weston.log")));
+        compositor_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        compositor_.start(
+            QStringLiteral("weston"),
+            {QStringLiteral("--backend=x11-backend.so"), QStringLiteral("--use-pixman"),
+             QStringLiteral("--width=%1").arg(kOutput.width()),
+             QStringLiteral("--height=%1").arg(kOutput.height()), QStringLiteral("--idle-time=0"),
+             QStringLiteral("--config=") + ini, QStringLiteral("--socket=") + socket_});
+        if (!compositor_.waitForStarted()) return;
+        QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired() && compositor_.state() == QProcess::Running) {
+            if (QFile::exists(runtime_.filePath(socket_))) {
+                up_ = true;
+                return;
+            }
+            compositor_.waitForFinished(100);
+        }
+    }
+    ~WestonInX() {
+        compositor_.terminate();
+        if (!compositor_.waitForFinished(5000)) compositor_.kill();
+        compositor_.waitForFinished();
+    }
+    bool up() const { return up_; }
+    QString Log() const {
+        QFile log(runtime_.filePath(QStringLiteral("weston.log")));
+        return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+    }
+    // A native Wayland client of this Weston.
+    QProcessEnvironment ClientEnvironment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QUILLMOOR_TEST_SCRIPT", "DISPLAY"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket_);
+        return env;
+    }
+    void Keys(const QStringList& args) const {
+        Tool(x_.display(), QStringLiteral("xdotool"), args);
+    }
+    // The X screen, and on it Weston's output at (0, 0).
+    QImage Screenshot() const {
+        QProcess import;
+        import.setProcessEnvironment(Environment(x_.display()));
+        import.start(QStringLiteral("import"),
+                     {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+        if (!import.waitForFinished(10000)) {
+            import.kill();
+            import.waitForFinished();
+        }
+        return QImage::fromData(import.readAllStandardOutput(), "PNG")
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+  private:
+    XServer x_;
+    QTemporaryDir runtime_;
+    QString socket_;
+    QProcess compositor_;
+    bool up_ = false;
+};
+
+// A paste on native Wayland never waits for the program that holds the clipboard: while the game
+// waits for a wl-copy stopped with SIGSTOP, or for an owner that never writes, the knight still
+// turns on a held arrow key; the paste gives up after its time limit with one line on stderr. A
+// text longer than the log keeps is refused whole, also with one line; a short one goes into the
+// log (its pixels change) with no word.
+TEST(Wayland, APasteNeverStopsTheGame) {
+    const QImage expected = ExpectedFirstFrame();
+    ASSERT_FALSE(expected.isNull()) << "the shipped Room1.dat or the pictures could not be read";
+    enum class Owner { WlCopy, StoppedWlCopy, NeverWrites, TooMuch };
+    const QString late = QStringLiteral(
+        "quillmoor: the program that holds the text to paste did not hand it over in time; "
+        "nothing was pasted\n");
+    const QString tooLong = QStringLiteral(
+        "quillmoor: the text to paste is longer than the log keeps; nothing was pasted\n");
+    struct Case {
+        const char* what;
+        Owner owner;
+        QString said;
+    };
+    const Case cases[] = {
+        {"wl-copy with a few words", Owner::WlCopy, {}},
+        {"a stopped wl-copy", Owner::StoppedWlCopy, late},
+        {"an owner that never writes", Owner::NeverWrites, late},
+        {"wl-copy with 5 MB", Owner::TooMuch, tooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WestonInX weston;
+        ASSERT_TRUE(weston.up()) << "Weston in Xvfb did not start:\n" << weston.Log().toStdString();
+        const QProcessEnvironment env = weston.ClientEnvironment();
+        QProcess owner;
+        owner.setProcessEnvironment(env);
+        owner.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        if (c.owner == Owner::NeverWrites) {
+            owner.start(QStringLiteral(QUILLMOOR_WL_OWNER), {});
+            ASSERT_TRUE(owner.waitForReadyRead(10000)) << "the owner did not take the clipboard";
+        } else {
+            owner.start(QStringLiteral("wl-copy"), {QStringLiteral("--foreground")});
+            ASSERT_TRUE(owner.waitForStarted());
+            owner.write(c.owner == Owner::TooMuch ? QByteArray(5 << 20, 'a') : "Pasted words");
+            while (owner.bytesToWrite() > 0 && owner.waitForBytesWritten(10000)) {
+            }
+            owner.closeWriteChannel();
+            // wl-copy has the clipboard once wl-paste gets its text.
+            QDeadlineTimer deadline(10000);
+            while (!deadline.hasExpired()) {
+                QProcess paste;
+                paste.setProcessEnvironment(env);
+                paste.start(QStringLiteral("wl-paste"), {QStringLiteral("-n")});
+                if (!paste.waitForFinished(10000)) paste.kill();
+                paste.waitForFinished();
+                if (!paste.readAllStandardOutput().isEmpty()) break;
+                QThread::msleep(100);
+            }
+            ASSERT_FALSE(deadline.hasExpired()) << "wl-copy did not take the clipboard";
+            if (c.owner == Owner::StoppedWlCopy)
+                ::kill(static_cast<pid_t>(owner.processId()), SIGSTOP);
+        }
+
+        QProcessEnvironment gameEnv = env;
+        gameEnv.insert(QStringLiteral("QUILLMOOR_TEST_SCRIPT"), QStringLiteral("start"));
+        QProcess game;
+        game.setProcessEnvironment(gameEnv);
+        game.start(QStringLiteral(QUILLMOOR_EXE), {});
+        ASSERT_TRUE(game.waitForStarted());
+        std::optional<QPoint> view;
+        for (QDeadlineTimer deadline(15000); !view && !deadline.hasExpired();)
+            view = Find(weston.Screenshot(), expected);
+        ASSERT_TRUE(view) << "the main window did not come up";
+        // The log, at client (0, 280) as the view's drawing area is at (2, 10).
+        const QRect log(*view + QPoint(-2, 270), QSize(425, 217));
+        const QImage logBefore = weston.Screenshot().copy(log);
+
+        // Tab goes from the map view to the log and back.
+        weston.Keys({QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("ctrl+v"),
+                     QStringLiteral("Tab"), QStringLiteral("keydown"), QStringLiteral("Right")});
+        QString said;
+        bool turned = false;
+        bool turnedFirst = false;
+        bool pasted = false;
+        const auto over = [&] { return turned && (c.said.isEmpty() ? pasted : !said.isEmpty()); };
+        for (QDeadlineTimer deadline(40000); !deadline.hasExpired() && !over();) {
+            if (!turned || !pasted) {
+                const QImage shot = weston.Screenshot();
+                turned = turned ||
+                         DifferentPixels(shot.copy(QRect(*view, expected.size())), expected) > 0;
+                pasted = DifferentPixels(shot.copy(log), logBefore) > 0;
+                said += QString::fromLocal8Bit(game.readAllStandardError());
+                turnedFirst = turnedFirst || (turned && said.isEmpty());
+            }
+            game.waitForReadyRead(turned ? 200 : 0);
+            said += QString::fromLocal8Bit(game.readAllStandardError());
+        }
+        weston.Keys({QStringLiteral("keyup"), QStringLiteral("Right")});
+        if (c.said == late) {
+            EXPECT_TRUE(turnedFirst) << "the knight did not turn while the paste waited";
+        }
+        EXPECT_TRUE(turned) << "the knight never turned";
+        EXPECT_EQ(pasted, c.said.isEmpty()) << "the log changed, or did not, against the paste";
+        game.waitForReadyRead(500);  // a second line would follow at once
+        said += QString::fromLocal8Bit(game.readAllStandardError());
+        EXPECT_EQ(said.toStdString(), c.said.toStdString());
+
+        weston.Keys({QStringLiteral("key"), QStringLiteral("Escape")});
+        EXPECT_TRUE(game.waitForFinished(10000)) << "Escape did not end the game";
+        EXPECT_EQ(game.exitCode(), 0);
+        if (game.state() != QProcess::NotRunning) {
+            game.kill();
+            game.waitForFinished();
+        }
+        ::kill(static_cast<pid_t>(owner.processId()), SIGCONT);
+        owner.kill();
+        owner.waitForFinished();
+    }
 }
 
 }  // namespace
