@@ -51,6 +51,7 @@
   const frmMain = document.getElementById('frmMain');
   const picMain = document.getElementById('picMain');
   const txtMain = document.getElementById('txtMain');
+  const log = new QuillmoorLog(txtMain);  // the story log, bounded, a message costing the same at any length
   const mapWords = document.getElementById('mapWords');
   const news = document.getElementById('news');
   const Inv = [];
@@ -558,11 +559,11 @@
   const host = {
     appendLog(text) {
       // Straight behind the current text; neither the caret nor the scroll position moves.
-      txtMain.setRangeText(text, txtMain.value.length, txtMain.value.length, 'preserve');
+      log.append(text);
       announce(text);
     },
     setLog(text) {
-      txtMain.value = text;
+      log.set(text);
       announce(text);
     },
     drawMapView,
@@ -842,5 +843,6 @@
   // For a test or a curious player: where the knight is and the room as it stands.
   window.quillmoor = {
     state: () => (game ? JSON.parse(game.UTF8ToString(game._qm_state())) : null),
+    log,  // its text(), and keepAtLeast(characters) to try the bound on a short log
   };
 })();

@@ -57,7 +57,7 @@ describe('the page for a screen reader', { skip: !chromium && 'the accessibility
     assert.equal(told.filter((t) => t === 'Monster Knight : You\'ll never rescue the princess!').length, 1);
     told.forEach((t, i) => assert.notEqual(t, told[i - 1], `told twice in a row: ${t}`));
     // The log shows the game's text as before: nothing of the news is written into it.
-    assert.ok(!(await page.$eval('#txtMain', (t) => t.value)).includes('Knight at column'));
+    assert.ok(!(await page.evaluate(() => window.quillmoor.log.text())).includes('Knight at column'));
     await page.close();
   });
 });
