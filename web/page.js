@@ -831,6 +831,8 @@
     keepForOffline();
   }, (error) => fatalError(error.message));
 
+  // ---- offline and new builds ------------------------------------------------------------------
+
   // Once the title is up, the service worker keeps the whole folder, so the next visit loads and
   // plays without a network. A page opened from the disk has none, and plays as it is.
   function keepForOffline() {
@@ -838,6 +840,18 @@
     navigator.serviceWorker.register('service-worker.js').catch((error) => {
       console.warn(`Quillmoor will not play offline: ${error.message}`);
     });
+  }
+
+  // The page came from the worker's cache, so it is the build the worker kept. When the worker
+  // of a newer build has fetched that build and taken over, the next page loaded is the new one:
+  // one line says so, with a button that loads it now (a game under way is left to the player).
+  const keptBuild = 'serviceWorker' in navigator ? navigator.serviceWorker.controller : null;
+  if (keptBuild) {
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      const line = document.getElementById('newBuild');
+      line.hidden = false;
+    });
+    document.getElementById('newBuildLoad').addEventListener('click', () => window.location.reload());
   }
 
   // For a test or a curious player: where the knight is and the room as it stands.

@@ -46,24 +46,44 @@ async function serve(overrides = {}, port = 0) {
     const url = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const name = url === '/' ? '/index.html' : url;
     let body = null;
+    let modified = null;
     if (Object.hasOwn(overrides, name)) {
       body = overrides[name];
     } else {
       const file = path.join(SITE, path.normalize(name));
-      if (file.startsWith(SITE) && fs.existsSync(file) && fs.statSync(file).isFile()) body = fs.readFileSync(file);
+      if (file.startsWith(SITE) && fs.existsSync(file) && fs.statSync(file).isFile()) {
+        body = fs.readFileSync(file);
+        modified = new Date(Math.floor(fs.statSync(file).mtimeMs / 1000) * 1000);
+      }
     }
     if (body === null) {
       response.writeHead(404, { 'Content-Type': 'text/plain' });
       response.end('not found');
       return;
     }
-    response.writeHead(200, { 'Content-Type': TYPES[path.extname(name)] || 'application/octet-stream' });
+    // A file of the folder says when it changed and is not sent again to a browser that has it,
+    // as a plain static server (python3 -m http.server) does.
+    const headers = { 'Content-Type': TYPES[path.extname(name)] || 'application/octet-stream' };
+    if (modified) {
+      headers['Last-Modified'] = modified.toUTCString();
+      const since = Date.parse(request.headers['if-modified-since'] || '');
+      if (since >= modified.getTime()) {
+        response.writeHead(304, headers);
+        response.end();
+        return;
+      }
+    }
+    response.writeHead(200, headers);
+    sent += body.length;
     response.end(body);
   });
+  let sent = 0;
   await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
     port: server.address().port,
+    // The bytes of the files sent so far.
+    sent: () => sent,
     close: () => new Promise((r) => {
       server.close(r);
       server.closeAllConnections();
