@@ -469,7 +469,7 @@
     // What a screen reader says of the map follows the knight, and each change is told.
     const around = game ? game.UTF8ToString(game._qm_surroundings()) : '';
     if (around && around !== mapWords.textContent) {
-      mapWords.textContent = around;
+      mapWords.firstChild.data = around;  // the same text node, told anew
       announce(around);
     }
   }
@@ -546,14 +546,21 @@
 
   // The one place the game's news is told to screen readers: a line in the unseen live region.
   // The same news twice in a row is told once; the region keeps only its newest lines.
+  const NEWS_LINES = 20;
   let lastNews = '';
   function announce(text) {
     if (!text || text === lastNews) return;
     lastNews = text;
-    const line = document.createElement('p');
-    line.textContent = text;
+    // Once the region holds its lines, the oldest is told the news and moved to the end: no
+    // element is made or thrown away, so a long game leaves the page's node count as it was.
+    let line = news.childElementCount >= NEWS_LINES ? news.firstElementChild : null;
+    if (line) {
+      line.firstChild.data = text;
+    } else {
+      line = document.createElement('p');
+      line.append(document.createTextNode(text));
+    }
     news.append(line);
-    while (news.childElementCount > 20) news.firstElementChild.remove();
   }
 
   const host = {

@@ -178,7 +178,7 @@ describe('the story log', () => {
   // Leaning on the locked door, each tick puts the door's message in the log. With the log's bound
   // made small, so that a short run goes past it, the page's nodes (those not yet collected among
   // them, as Chromium counts them) stay as many as they were.
-  test('leaning on the locked door, the page\'s nodes stay as many', async () => {
+  test('leaning on the locked door and walking, the page\'s nodes stay as many', async () => {
     const page = await s.startedPage(shared);
     const session = s.BROWSER === 'chromium' ? await page.createCDPSession() : null;
     const nodes = async () => {
@@ -189,14 +189,23 @@ describe('the story log', () => {
     await page.evaluate(() => window.quillmoor.log.keepAtLeast(4096));
     const player = new s.Player(page);
     const door = s.reachableFromBelow(await player.state(), s.TILE.Door);
-    await player.walkTo(door[0], door[1] + 1);
-    await player.hold(s.KEY.Up, { ticks: 120 });
+    // Leaning, then a few steps to and fro (each step tells the screen reader where he is).
+    const lean = async () => {
+      await player.walkTo(door[0], door[1] + 1);
+      await player.hold(s.KEY.Up, { ticks: 40 });
+      for (let k = 0; k < 4; ++k) {
+        await player.walkTo(door[0], door[1] + 3);
+        await player.walkTo(door[0], door[1] + 1);
+      }
+      await player.hold(s.KEY.Up, { ticks: 40 });
+    };
+    await lean();
     const early = await nodes();
-    await player.hold(s.KEY.Up, { ticks: 120 });
+    await lean();
     const late = await nodes();
     const log = await player.log();
     assert.ok(log.endsWith(DOOR.repeat(50)) && log.length < 4096 + 2048, `${log.length} characters`);
-    assert.ok(late <= early + 4, `${early} nodes after 120 ticks, ${late} after 240`);
+    assert.ok(late <= early + 4, `${early} nodes after one round, ${late} after two`);
     await page.close();
   });
 });
