@@ -59,6 +59,8 @@
   let view = null;      // the map view's back buffer, its border around the drawing area
   let pictures = null;  // Pic(0)..Pic(56) and the title's knight, as RGBA bytes
   let titleKnight = null;
+  let titlePainted;  // called once the title's first frame is painted
+  const titleShown = new Promise((resolve) => { titlePainted = resolve; });
   let game = null;      // the module once it has loaded
   let timers = [];
   let started = false;
@@ -611,11 +613,12 @@
     if (started || ended) return;
     started = true;
     try {
+      await tilesLoaded;
       game = await modulePromise;
       await roomsWritten;
       await linkRead;
     } catch (error) {
-      fatalError(error.message);
+      if (!ended) fatalError(error.message);
       return;
     }
     if (ended) return;
@@ -645,17 +648,27 @@
     }
   }
 
-  const modulePromise = new Promise((resolve, reject) => {
-    if (typeof createQuillmoor !== 'function') {
-      reject(new Error('The game\'s program quillmoor.js could not be loaded; put it beside ' +
-                       'index.html and load the page again.'));
-      return;
-    }
+  // The program and the rooms are fetched once the title is painted (nothing the title shows
+  // needs them, and a phone's network is slow), while the player reads the title.
+  const loadProgram = () => new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = 'quillmoor.js';
+    script.onload = resolve;
+    script.onerror = reject;
+    document.head.append(script);
+  });
+  const modulePromise = titleShown.then(loadProgram).then(() => {
+    if (typeof createQuillmoor !== 'function') throw new Error('no program');
+  }).then(() => new Promise((resolve, reject) => {
     createQuillmoor({ host, printErr: (text) => console.error(text) }).then(resolve, () => reject(
       new Error('The game\'s program quillmoor.wasm could not be loaded; put it beside ' +
                 'index.html and load the page again.')));
+  }), () => {
+    throw new Error('The game\'s program quillmoor.js could not be loaded; put it beside ' +
+                    'index.html and load the page again.');
   });
-  const roomsWritten = Promise.all([modulePromise, ...ROOMS.map(fetchRoom)]).then(([module, ...rooms]) => {
+  modulePromise.catch(() => {});  // reported at the double-click
+  const roomsWritten = Promise.all([modulePromise, ...ROOMS.map((name) => titleShown.then(() => fetchRoom(name)))]).then(([module, ...rooms]) => {
     module.FS.mkdir(ROOM_FOLDER);
     rooms.forEach((bytes, k) => { if (bytes) module.FS.writeFile(ROOM_FOLDER + ROOMS[k], bytes); });
     return rooms;
@@ -818,14 +831,20 @@
     });
   }
 
-  const picturesLoaded = Promise.all([
-    ...Array.from({ length: TILE_COUNT }, (_, k) => loadPicture(tileName(k))),
-    loadPicture('title-knight.bmp'),
-  ]);
+  // The title shows as soon as its own pictures are there (the knight, the princess and the
+  // serpent's pieces); the other tiles are fetched once it is painted, so that nothing holds up
+  // its first paint, and the game starts once they are all in.
+  const TITLE_TILES = [30, ...new Set(SERPENT.flat().map(([tile]) => tile))];
+  pictures = new Array(TILE_COUNT).fill(null);
+  const tilePicture = (k) => loadPicture(tileName(k)).then((p) => { pictures[k] = p; });
+  const titlePictures = Promise.all([loadPicture('title-knight.bmp'), ...TITLE_TILES.map(tilePicture)]);
+  const tilesLoaded = titleShown.then(() => Promise.all(
+    Array.from({ length: TILE_COUNT }, (_, k) => (pictures[k] ? null : tilePicture(k)))));
+  tilesLoaded.catch(() => {});  // reported once, below
 
-  picturesLoaded.then((loaded) => {
-    titleKnight = loaded.pop();
-    pictures = loaded;
+  titlePictures.then(([knight]) => {
+    titleKnight = knight;
+    tilesLoaded.catch((error) => fatalError(error.message));
     buildTitle();
     buildMain();
     buildControls();
@@ -834,8 +853,12 @@
     frmStart.style.zIndex = String(++topZ);
     openCentred(frmStart);
     // The title is painted straight after this frame; a test reads the time from here.
-    requestAnimationFrame(() => performance.mark('quillmoor:title'));
-    keepForOffline();
+    requestAnimationFrame(() => {
+      performance.mark('quillmoor:title');
+      setTimeout(titlePainted, 0);
+    });
+    // The worker fills its cache once the page has fetched its files, so none is fetched twice.
+    tilesLoaded.then(keepForOffline, () => {});
   }, (error) => fatalError(error.message));
 
   // ---- offline and new builds ------------------------------------------------------------------
