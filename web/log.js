@@ -6,7 +6,8 @@
 // on every change: in a text area each message costs in proportion to the log's length. So the log
 // is an editable box of short stretches, each cut where the box wraps a line anyway: a wrapped line
 // begins the same way whatever came before it, so the stretches show exactly the lines of the one
-// paragraph, and a message lays out only the last stretch. The cuts are invisible: the log's text
+// paragraph, and a message lays out only the last stretch (the stretches lie in groups, so that
+// the box has few children to place again either). The cuts are invisible: the log's text
 // and what is copied from it join the stretches again, and only the line breaks that are really in
 // the log (the player may press Enter) come back.
 //
@@ -42,16 +43,43 @@ class QuillmoorLog {
   // The whole log, its stretches joined.
   text() {
     let out = '';
-    for (const stretch of this.box.children) out += stretch.firstChild.data;
+    for (const stretch of this.stretches()) out += stretch.firstChild.data;
     return out;
+  }
+
+  // The stretches lie in groups of about GROUP, so that a message, which changes the last
+  // stretch of the last group, leaves the box as few children to place again as a group has.
+  * stretches() {
+    for (const group of this.box.children) yield* group.children;
+  }
+
+  firstStretch() {
+    const group = this.box.firstElementChild;
+    return group ? group.firstElementChild : null;
+  }
+
+  static next(stretch) {
+    return stretch.nextElementSibling || stretch.parentNode.nextElementSibling?.firstElementChild || null;
+  }
+
+  static previous(stretch) {
+    return stretch.previousElementSibling || stretch.parentNode.previousElementSibling?.lastElementChild || null;
+  }
+
+  // A new stretch at the end of the log, in a new group where the last one is full.
+  appendStretch(stretch) {
+    let group = this.box.lastElementChild;
+    if (!group || group.childElementCount >= QuillmoorLog.GROUP) group = this.box.appendChild(document.createElement('div'));
+    group.append(stretch);
+    return stretch;
   }
 
   // Adds text directly behind the log, nothing between. The caret, the selection and the view
   // stay where they are: the text only grows at the end of the last stretch.
   append(text) {
     if (!text) return;
-    let last = this.box.lastElementChild;
-    if (!last) last = this.box.appendChild(QuillmoorLog.stretch(''));
+    let last = this.box.lastElementChild?.lastElementChild;
+    if (!last) last = this.appendStretch(QuillmoorLog.stretch(''));
     last.firstChild.appendData(text);
     this.length += text.length;
     if (last.firstChild.length > QuillmoorLog.STRETCH) this.cutLastLine(last);
@@ -121,7 +149,8 @@ class QuillmoorLog {
     const kept = this.saveSelection();
     const tail = block.firstChild.data.slice(at);
     block.firstChild.deleteData(at, tail.length);
-    block.after(QuillmoorLog.stretch(tail));
+    const piece = QuillmoorLog.stretch(tail);
+    if (block === this.box.lastElementChild.lastElementChild) this.appendStretch(piece); else block.after(piece);
     this.restoreSelection(kept);
   }
 
@@ -131,7 +160,7 @@ class QuillmoorLog {
     let rest = text;
     while (rest.length) {
       const block = QuillmoorLog.stretch(rest.slice(0, QuillmoorLog.STRETCH));
-      this.box.insertBefore(block, before);
+      if (before) before.before(block); else this.appendStretch(block);
       let taken = block.firstChild.length;
       if (taken < rest.length) {
         const at = QuillmoorLog.cutPlace(block);
@@ -150,18 +179,22 @@ class QuillmoorLog {
   dropOldest() {
     if (this.length <= this.keep + (this.keep >> 2)) return;
     const box = this.box;
-    let drop = 0;
+    const dropped = [];
     let chars = 0;
-    for (const stretch of box.children) {
+    for (const stretch of this.stretches()) {
       if (this.length - chars - stretch.firstChild.length < this.keep) break;
       chars += stretch.firstChild.length;
-      ++drop;
+      dropped.push(stretch);
     }
-    if (drop === 0) return;
-    const first = box.children[drop];
-    const height = first ? first.offsetTop - box.firstElementChild.offsetTop : 0;
+    if (!dropped.length) return;
+    const first = QuillmoorLog.next(dropped[dropped.length - 1]);
+    const height = first ? first.getBoundingClientRect().top - dropped[0].getBoundingClientRect().top : 0;
     const place = box.scrollTop;
-    for (let k = 0; k < drop; ++k) box.firstElementChild.remove();
+    for (const stretch of dropped) {
+      const group = stretch.parentNode;
+      stretch.remove();
+      if (!group.childElementCount) group.remove();
+    }
     this.length -= chars;
     box.scrollTop = Math.max(0, place - height);
   }
@@ -170,8 +203,8 @@ class QuillmoorLog {
 
   // The stretch that holds a node of the box.
   stretchOf(node) {
-    while (node && node.parentNode !== this.box) node = node.parentNode;
-    return node && node !== this.box ? node : null;
+    while (node && node.parentNode && node.parentNode.parentNode !== this.box) node = node.parentNode;
+    return node && node.parentNode && node.parentNode.parentNode === this.box ? node : null;
   }
 
   // After typing, a paste, a cut: every stretch goes back to one text node (a line break the editor
@@ -181,24 +214,34 @@ class QuillmoorLog {
   edited() {
     const kept = this.saveSelection();
     const box = this.box;
-    // Text the editor put straight into the box, outside any stretch, goes into one.
+    // Text the editor put straight into the box or a group, outside any stretch, goes into one.
+    const stray = (node) => node.nodeType !== Node.ELEMENT_NODE || node.tagName !== 'DIV';
+    const textOf = (node) => (node.nodeType === Node.ELEMENT_NODE && node.tagName === 'BR' ? '\n' : node.textContent);
     for (const node of [...box.childNodes]) {
-      if (node.nodeType !== Node.ELEMENT_NODE || node.tagName !== 'DIV') {
-        const text = node.nodeType === Node.ELEMENT_NODE && node.tagName === 'BR' ? '\n' : node.textContent;
-        node.replaceWith(QuillmoorLog.stretch(text));
+      if (stray(node)) {
+        const group = document.createElement('div');
+        group.append(QuillmoorLog.stretch(textOf(node)));
+        node.replaceWith(group);
       }
+    }
+    for (const group of [...box.children]) {
+      for (const node of [...group.childNodes]) if (stray(node)) node.replaceWith(QuillmoorLog.stretch(textOf(node)));
+      if (!group.childElementCount) group.remove();
     }
     let touched = kept ? this.stretchOf(document.getSelection().focusNode) : null;
     this.length = 0;
-    for (const stretch of [...box.children]) {
+    const all = [...this.stretches()];
+    for (const stretch of all) {
       const plain = stretch.childNodes.length === 1 && stretch.firstChild.nodeType === Node.TEXT_NODE;
       if (!plain) {
         const text = QuillmoorLog.plainText(stretch);
         stretch.replaceChildren(document.createTextNode(text));
       }
-      if (!stretch.firstChild.length && box.children.length > 1) {
-        if (touched === stretch) touched = stretch.previousElementSibling || stretch.nextElementSibling;
+      if (!stretch.firstChild.length && all.length > 1) {
+        if (touched === stretch) touched = QuillmoorLog.previous(stretch) || QuillmoorLog.next(stretch);
+        const group = stretch.parentNode;
         stretch.remove();
+        if (!group.childElementCount) group.remove();
         continue;
       }
       this.length += stretch.firstChild.length;
@@ -236,20 +279,25 @@ class QuillmoorLog {
   // Joins the edited stretch with those before and after it until both of its cuts are line
   // starts, then pours it anew if it grew long.
   settle(block) {
+    const remove = (stretch) => {
+      const group = stretch.parentNode;
+      stretch.remove();
+      if (!group.childElementCount) group.remove();
+    };
     let at = block;
-    for (let prev = at.previousElementSibling; prev && !QuillmoorLog.startsLine(prev, at); prev = at.previousElementSibling) {
+    for (let prev = QuillmoorLog.previous(at); prev && !QuillmoorLog.startsLine(prev, at); prev = QuillmoorLog.previous(at)) {
       prev.firstChild.appendData(at.firstChild.data);
-      at.remove();
+      remove(at);
       at = prev;
     }
-    for (let next = at.nextElementSibling; next && !QuillmoorLog.startsLine(at, next); next = at.nextElementSibling) {
+    for (let next = QuillmoorLog.next(at); next && !QuillmoorLog.startsLine(at, next); next = QuillmoorLog.next(at)) {
       at.firstChild.appendData(next.firstChild.data);
-      next.remove();
+      remove(next);
     }
     if (at.firstChild.length > 2 * QuillmoorLog.STRETCH) {
       const text = at.firstChild.data;
-      const before = at.nextElementSibling;
-      at.remove();
+      const before = QuillmoorLog.next(at);
+      remove(at);
       this.length -= text.length;
       this.pour(text, before);
     }
@@ -262,7 +310,7 @@ class QuillmoorLog {
     const stretch = this.stretchOf(node);
     if (!stretch) return null;
     let at = 0;
-    for (let s = this.box.firstElementChild; s && s !== stretch; s = s.nextElementSibling) at += s.textContent.length;
+    for (let s = this.firstStretch(); s && s !== stretch; s = QuillmoorLog.next(s)) at += s.textContent.length;
     const range = document.createRange();
     range.selectNodeContents(stretch);
     range.setEnd(node, offset);
@@ -271,12 +319,12 @@ class QuillmoorLog {
 
   placeAt(offset) {
     let at = offset;
-    for (const stretch of this.box.children) {
+    for (const stretch of this.stretches()) {
       const length = stretch.firstChild.length;
       if (at <= length) return [stretch.firstChild, at];
       at -= length;
     }
-    const last = this.box.lastElementChild;
+    const last = this.box.lastElementChild?.lastElementChild;
     return last ? [last.firstChild, last.firstChild.length] : [this.box, 0];
   }
 
@@ -309,3 +357,4 @@ class QuillmoorLog {
 QuillmoorLog.KEEP_AT_LEAST = 1 << 20;
 // A stretch is cut once it holds more than this: a message lays out no more than this many letters.
 QuillmoorLog.STRETCH = 1024;
+QuillmoorLog.GROUP = 32;

@@ -23,7 +23,8 @@ const fill = (page, size) => page.evaluate((size, message) => {
 async function againstOneParagraph(page, place) {
   const clip = await page.$eval('#txtMain', (box, place) => {
     // A fraction of the log's height, or the end of one of its stretches in the middle of the view.
-    const end = (k) => box.children[k].offsetTop - box.firstElementChild.offsetTop + box.children[k].offsetHeight;
+    const stretch = (k) => box.querySelectorAll(':scope > div > div')[k].getBoundingClientRect();
+    const end = (k) => stretch(k).bottom - stretch(0).top;
     box.scrollTop = typeof place === 'number' ? place * (box.scrollHeight - box.clientHeight) : end(place.stretch) - box.clientHeight / 2;
     box.style.caretColor = 'transparent';  // the caret is no part of the text
     const r = box.getBoundingClientRect();
@@ -58,7 +59,7 @@ describe('the story log', () => {
       log.append(`${'x'.repeat(300)} y\nz `);
       for (let k = 0; k < 300; ++k) log.append(message);
     }, DOOR);
-    assert.ok(await page.$eval('#txtMain', (b) => b.children.length) > 10, 'the log is kept in stretches');
+    assert.ok(await page.$eval('#txtMain', (b) => b.querySelectorAll(':scope > div > div').length) > 10, 'the log is kept in stretches');
     for (const place of [0, 0.37, 0.5, 1]) assert.equal(await againstOneParagraph(page, place), null, `at ${place}`);
 
     // Typing in the middle of a stretch near a cut, and deleting: the lines after it wrap as one
@@ -66,7 +67,7 @@ describe('the story log', () => {
     const before = await page.evaluate(() => window.quillmoor.log.text());
     const [x, y] = await page.$eval('#txtMain', (box) => {
       box.scrollTop = 0;
-      const r = box.children[1].getBoundingClientRect();
+      const r = box.querySelectorAll(':scope > div > div')[1].getBoundingClientRect();
       return [r.left + 30, r.top + 3];
     });
     await page.mouse.click(x, y);
@@ -74,7 +75,7 @@ describe('the story log', () => {
     for (let k = 0; k < 3; ++k) await page.keyboard.press('Backspace');
     // Letters taken off the end of a stretch's last line: the next words come up onto it.
     await page.evaluate(() => {
-      const text = document.getElementById('txtMain').children[2].firstChild;
+      const text = document.getElementById('txtMain').querySelectorAll(':scope > div > div')[2].firstChild;
       document.getSelection().setBaseAndExtent(text, text.length, text, text.length);
     });
     for (let k = 0; k < 30; ++k) await page.keyboard.press('Backspace');
@@ -88,13 +89,13 @@ describe('the story log', () => {
     const page = await s.startedPage(shared);
     await fill(page, 5000);
     const copied = await page.evaluate(() => {
-      const box = document.getElementById('txtMain');
+      const stretches = document.getElementById('txtMain').querySelectorAll(':scope > div > div');
       const range = document.createRange();
-      range.setStart(box.children[0].firstChild, 5);
-      range.setEnd(box.children[2].firstChild, 7);
+      range.setStart(stretches[0].firstChild, 5);
+      range.setEnd(stretches[2].firstChild, 7);
       document.getSelection().removeAllRanges();
       document.getSelection().addRange(range);
-      return { text: window.quillmoor.log.selectedText(), log: window.quillmoor.log.text(), first: box.children[0].textContent.length, second: box.children[1].textContent.length };
+      return { text: window.quillmoor.log.selectedText(), log: window.quillmoor.log.text(), first: stretches[0].textContent.length, second: stretches[1].textContent.length };
     });
     assert.equal(copied.text, copied.log.slice(5, copied.first + copied.second + 7));
     assert.ok(!copied.text.includes('\n'));
@@ -109,9 +110,10 @@ describe('the story log', () => {
     assert.ok(held.startsWith(opening), 'nothing is dropped before a quarter more is held');
     // The player reads in the middle of the log while the next messages come.
     const view = () => page.$eval('#txtMain', (box) => {
-      const middle = box.querySelector('[data-probe]') || box.children[Math.floor(box.children.length * 0.7)];
+      const stretches = box.querySelectorAll(':scope > div > div');
+      const middle = box.querySelector('[data-probe]') || stretches[Math.floor(stretches.length * 0.7)];
       middle.dataset.probe = '';
-      return [middle.textContent, middle.offsetTop - box.scrollTop];
+      return [middle.textContent, middle.getBoundingClientRect().top - box.getBoundingClientRect().top];
     });
     await page.$eval('#txtMain', (box) => { box.scrollTop = box.scrollHeight * 0.6; });
     const before = await view();
@@ -127,7 +129,7 @@ describe('the story log', () => {
 
   // The time of a message appended and shown, at 1 KB of log and at 1 MiB, in turns: Chromium's
   // own count of the main thread's task time over messages each put in its own frame, or in
-  // Firefox, which has no such count, the time of each append with its layout. A log laid out
+  // Firefox, which has no such count, the time of appends with their layout. A log laid out
   // whole on each message took hundreds of times longer at 1 MiB; the bound here is loose, for a
   // busy machine (what is left grows with the number of stretches the box holds, not with their
   // letters).
@@ -139,24 +141,32 @@ describe('the story log', () => {
     const messages = (count) => page.evaluate((count, message) => new Promise((resolve) => {
       const log = window.quillmoor.log;
       const box = document.getElementById('txtMain');
-      const times = [];
       let left = count;
       const next = () => {
         if (left-- === 0) {
-          requestAnimationFrame(() => resolve(times));
+          requestAnimationFrame(resolve);
           return;
         }
-        const start = performance.now();
         log.append(message);
         void box.scrollHeight;  // laid out now
-        times.push(performance.now() - start);
         requestAnimationFrame(next);
       };
       requestAnimationFrame(next);
     }), count, DOOR);
     const median = (v) => [...v].sort((a, b) => a - b)[v.length >> 1];
+    // Firefox's clock is too coarse for one message: 200 in a row, each laid out.
+    const inARow = () => page.evaluate((message) => {
+      const log = window.quillmoor.log;
+      const box = document.getElementById('txtMain');
+      const start = performance.now();
+      for (let k = 0; k < 200; ++k) {
+        log.append(message);
+        void box.scrollHeight;
+      }
+      return performance.now() - start;
+    }, DOOR);
     const cost = async () => {
-      if (!session) return median(await messages(41));
+      if (!session) return inARow();
       const before = await taskTime();
       await messages(41);
       return (await taskTime()) - before;
