@@ -199,17 +199,19 @@ describe('the story log', () => {
     await page.evaluate(() => window.quillmoor.log.keepAtLeast(4096));
     const player = new s.Player(page);
     const door = s.reachableFromBelow(await player.state(), s.TILE.Door);
-    // Leaning, then a few steps to and fro (each step tells the screen reader where he is).
+    // Leaning, then steps to and fro (each step tells the screen reader where he is: the first
+    // round fills the live region's lines, so both rounds end with as many).
     const lean = async () => {
       await player.walkTo(door[0], door[1] + 1);
       await player.hold(s.KEY.Up, { ticks: 40 });
-      for (let k = 0; k < 4; ++k) {
+      for (let k = 0; k < 8; ++k) {
         await player.walkTo(door[0], door[1] + 3);
         await player.walkTo(door[0], door[1] + 1);
       }
       await player.hold(s.KEY.Up, { ticks: 40 });
     };
     await lean();
+    assert.equal(await page.$eval('#news', (n) => n.childElementCount), 20, 'the live region holds its lines');
     const early = await nodes();
     await lean();
     const late = await nodes();
