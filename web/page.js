@@ -51,6 +51,7 @@
   const frmMain = document.getElementById('frmMain');
   const picMain = document.getElementById('picMain');
   const txtMain = document.getElementById('txtMain');
+  const log = new QuillmoorLog(txtMain);  // the story log, bounded, a message costing the same at any length
   const mapWords = document.getElementById('mapWords');
   const news = document.getElementById('news');
   const Inv = [];
@@ -58,6 +59,8 @@
   let view = null;      // the map view's back buffer, its border around the drawing area
   let pictures = null;  // Pic(0)..Pic(56) and the title's knight, as RGBA bytes
   let titleKnight = null;
+  let titlePainted;  // called once the title's first frame is painted
+  const titleShown = new Promise((resolve) => { titlePainted = resolve; });
   let game = null;      // the module once it has loaded
   let timers = [];
   let started = false;
@@ -468,7 +471,7 @@
     // What a screen reader says of the map follows the knight, and each change is told.
     const around = game ? game.UTF8ToString(game._qm_surroundings()) : '';
     if (around && around !== mapWords.textContent) {
-      mapWords.textContent = around;
+      mapWords.firstChild.data = around;  // the same text node, told anew
       announce(around);
     }
   }
@@ -545,24 +548,31 @@
 
   // The one place the game's news is told to screen readers: a line in the unseen live region.
   // The same news twice in a row is told once; the region keeps only its newest lines.
+  const NEWS_LINES = 20;
   let lastNews = '';
   function announce(text) {
     if (!text || text === lastNews) return;
     lastNews = text;
-    const line = document.createElement('p');
-    line.textContent = text;
+    // Once the region holds its lines, the oldest is told the news and moved to the end: no
+    // element is made or thrown away, so a long game leaves the page's node count as it was.
+    let line = news.childElementCount >= NEWS_LINES ? news.firstElementChild : null;
+    if (line) {
+      line.firstChild.data = text;
+    } else {
+      line = document.createElement('p');
+      line.append(document.createTextNode(text));
+    }
     news.append(line);
-    while (news.childElementCount > 20) news.firstElementChild.remove();
   }
 
   const host = {
     appendLog(text) {
       // Straight behind the current text; neither the caret nor the scroll position moves.
-      txtMain.setRangeText(text, txtMain.value.length, txtMain.value.length, 'preserve');
+      log.append(text);
       announce(text);
     },
     setLog(text) {
-      txtMain.value = text;
+      log.set(text);
       announce(text);
     },
     drawMapView,
@@ -603,11 +613,12 @@
     if (started || ended) return;
     started = true;
     try {
+      await tilesLoaded;
       game = await modulePromise;
       await roomsWritten;
       await linkRead;
     } catch (error) {
-      fatalError(error.message);
+      if (!ended) fatalError(error.message);
       return;
     }
     if (ended) return;
@@ -637,17 +648,27 @@
     }
   }
 
-  const modulePromise = new Promise((resolve, reject) => {
-    if (typeof createQuillmoor !== 'function') {
-      reject(new Error('The game\'s program quillmoor.js could not be loaded; put it beside ' +
-                       'index.html and load the page again.'));
-      return;
-    }
+  // The program and the rooms are fetched once the title is painted (nothing the title shows
+  // needs them, and a phone's network is slow), while the player reads the title.
+  const loadProgram = () => new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = 'quillmoor.js';
+    script.onload = resolve;
+    script.onerror = reject;
+    document.head.append(script);
+  });
+  const modulePromise = titleShown.then(loadProgram).then(() => {
+    if (typeof createQuillmoor !== 'function') throw new Error('no program');
+  }).then(() => new Promise((resolve, reject) => {
     createQuillmoor({ host, printErr: (text) => console.error(text) }).then(resolve, () => reject(
       new Error('The game\'s program quillmoor.wasm could not be loaded; put it beside ' +
                 'index.html and load the page again.')));
+  }), () => {
+    throw new Error('The game\'s program quillmoor.js could not be loaded; put it beside ' +
+                    'index.html and load the page again.');
   });
-  const roomsWritten = Promise.all([modulePromise, ...ROOMS.map(fetchRoom)]).then(([module, ...rooms]) => {
+  modulePromise.catch(() => {});  // reported at the double-click
+  const roomsWritten = Promise.all([modulePromise, ...ROOMS.map((name) => titleShown.then(() => fetchRoom(name)))]).then(([module, ...rooms]) => {
     module.FS.mkdir(ROOM_FOLDER);
     rooms.forEach((bytes, k) => { if (bytes) module.FS.writeFile(ROOM_FOLDER + ROOMS[k], bytes); });
     return rooms;
@@ -810,14 +831,20 @@
     });
   }
 
-  const picturesLoaded = Promise.all([
-    ...Array.from({ length: TILE_COUNT }, (_, k) => loadPicture(tileName(k))),
-    loadPicture('title-knight.bmp'),
-  ]);
+  // The title shows as soon as its own pictures are there (the knight, the princess and the
+  // serpent's pieces); the other tiles are fetched once it is painted, so that nothing holds up
+  // its first paint, and the game starts once they are all in.
+  const TITLE_TILES = [30, ...new Set(SERPENT.flat().map(([tile]) => tile))];
+  pictures = new Array(TILE_COUNT).fill(null);
+  const tilePicture = (k) => loadPicture(tileName(k)).then((p) => { pictures[k] = p; });
+  const titlePictures = Promise.all([loadPicture('title-knight.bmp'), ...TITLE_TILES.map(tilePicture)]);
+  const tilesLoaded = titleShown.then(() => Promise.all(
+    Array.from({ length: TILE_COUNT }, (_, k) => (pictures[k] ? null : tilePicture(k)))));
+  tilesLoaded.catch(() => {});  // reported once, below
 
-  picturesLoaded.then((loaded) => {
-    titleKnight = loaded.pop();
-    pictures = loaded;
+  titlePictures.then(([knight]) => {
+    titleKnight = knight;
+    tilesLoaded.catch((error) => fatalError(error.message));
     buildTitle();
     buildMain();
     buildControls();
@@ -826,9 +853,15 @@
     frmStart.style.zIndex = String(++topZ);
     openCentred(frmStart);
     // The title is painted straight after this frame; a test reads the time from here.
-    requestAnimationFrame(() => performance.mark('quillmoor:title'));
-    keepForOffline();
+    requestAnimationFrame(() => {
+      performance.mark('quillmoor:title');
+      setTimeout(titlePainted, 0);
+    });
+    // The worker fills its cache once the page has fetched its files, so none is fetched twice.
+    tilesLoaded.then(keepForOffline, () => {});
   }, (error) => fatalError(error.message));
+
+  // ---- offline and new builds ------------------------------------------------------------------
 
   // Once the title is up, the service worker keeps the whole folder, so the next visit loads and
   // plays without a network. A page opened from the disk has none, and plays as it is.
@@ -839,8 +872,21 @@
     });
   }
 
+  // The page came from the worker's cache, so it is the build the worker kept. When the worker
+  // of a newer build has fetched that build and taken over, the next page loaded is the new one:
+  // one line says so, with a button that loads it now (a game under way is left to the player).
+  const keptBuild = 'serviceWorker' in navigator ? navigator.serviceWorker.controller : null;
+  if (keptBuild) {
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      const line = document.getElementById('newBuild');
+      line.hidden = false;
+    });
+    document.getElementById('newBuildLoad').addEventListener('click', () => window.location.reload());
+  }
+
   // For a test or a curious player: where the knight is and the room as it stands.
   window.quillmoor = {
     state: () => (game ? JSON.parse(game.UTF8ToString(game._qm_state())) : null),
+    log,  // its text(), and keepAtLeast(characters) to try the bound on a short log
   };
 })();

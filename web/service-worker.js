@@ -1,16 +1,18 @@
 // Quillmoor's service worker: the whole game folder in one cache, so that once the page has been
 // visited the game loads and plays with no network. The build writes the folder's files and a
 // version made from their contents into the two lines below; a new build has a new version, so
-// the browser installs it anew, and the old cache goes once the new one is whole.
+// the browser installs it anew, and the old cache goes once the new one is whole. The new worker
+// takes over at once: the next page loaded is the new build, and a page open meanwhile offers it.
 'use strict';
 
 const VERSION = 'quillmoor-@QM_CACHE_VERSION@';
 const FILES = [@QM_CACHE_FILES@];
 
 self.addEventListener('install', (event) => {
-  // Fetched past the browser's own cache, so that the files are this build's.
+  // Each file is checked with the server before it is kept, so that the files are this build's;
+  // what the page has just fetched is not sent again by a server that says when a file changed.
   event.waitUntil(caches.open(VERSION)
-    .then((cache) => cache.addAll(['./', ...FILES].map((file) => new Request(file, { cache: 'reload' }))))
+    .then((cache) => cache.addAll(['./', ...FILES].map((file) => new Request(file, { cache: 'no-cache' }))))
     .then(() => self.skipWaiting()));
 });
 

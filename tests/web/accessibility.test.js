@@ -57,7 +57,36 @@ describe('the page for a screen reader', { skip: !chromium && 'the accessibility
     assert.equal(told.filter((t) => t === 'Monster Knight : You\'ll never rescue the princess!').length, 1);
     told.forEach((t, i) => assert.notEqual(t, told[i - 1], `told twice in a row: ${t}`));
     // The log shows the game's text as before: nothing of the news is written into it.
-    assert.ok(!(await page.$eval('#txtMain', (t) => t.value)).includes('Knight at column'));
+    assert.ok(!(await page.evaluate(() => window.quillmoor.log.text())).includes('Knight at column'));
     await page.close();
   });
 });
+
+// axe-core's rules over the whole page as each panel shows it: the title, the main window, the
+// fight window over it, and the page once the game has ended.
+describe('the page under axe', () => {
+  const axeSource = require('axe-core').source;
+  const violations = async (page) => {
+    await page.evaluate(axeSource);
+    const found = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] })).violations
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+    return found;
+  };
+  test('finds nothing on any panel', async () => {
+    const page = await s.openPage(shared.browser.browser, shared.server.url);
+    await s.waitForTitle(page);
+    assert.deepEqual(await violations(page), [], 'the title');
+    await s.doubleClickTitle(page, 10, 100);
+    await s.waitFor(page, () => document.getElementById('frmStart').hidden, null, 'the title to go');
+    assert.deepEqual(await violations(page), [], 'the main window');
+    await s.playToTheMonsterKnightsDefeat(page);
+    assert.deepEqual(await violations(page), [], 'the fight window');
+    await page.click('#picMain');
+    await page.keyboard.press('Escape');
+    await s.waitFor(page, () => !document.getElementById('ended').hidden, null, 'the end of the game');
+    assert.deepEqual(await violations(page), [], 'the end page');
+    assert.ok((await page.$eval('meta[name="description"]', (m) => m.content)).length > 50, 'a description');
+    await page.close();
+  });
+});
+

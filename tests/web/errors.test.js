@@ -40,12 +40,7 @@ for (const [what, room, reason] of cases) {
     assert.ok(page.consoleErrors.includes(box.message), `the console has ${page.consoleErrors}`);
 
     // While the box is up nothing of the game runs: no tick, and the map view was never drawn.
-    const ticks = await page.evaluate(() => new Promise((resolve) => {
-      let seen = 0;
-      quillmoorTicks.addEventListener('tick', () => ++seen);
-      setTimeout(() => resolve(seen), 450);
-    }));
-    assert.equal(ticks, 0);
+    assert.equal(await s.ticksDuring(page, 5), 0);
 
     await page.click('#fatal button');
     await s.waitFor(page, () => !document.getElementById('ended').hidden, null, 'the end of the game');

@@ -50,8 +50,9 @@ test('after one visit the game loads and plays offline, and a new build replaces
   assert.equal(await firstFrameAfterDoubleClick(page), null, 'the first frame offline');
   if (s.BROWSER === 'chromium') await page.setOfflineMode(false);
 
-  // A new build: another service worker and another first room. The next visit installs it, its
-  // cache replaces the old one, and the visit after that plays the new room.
+  // A new build: another service worker and another first room. The first visit after it still
+  // shows the build kept, and tells the player in one line that the new one is ready; its button
+  // loads the new build, and so does any later visit.
   const worker = fs.readFileSync(path.join(s.SITE, 'service-worker.js'), 'utf8');
   overrides['/service-worker.js'] = Buffer.from(worker.replace(/const VERSION = '[^']*'/, "const VERSION = 'quillmoor-next'"));
   const room = fs.readFileSync(path.join(s.ASSETS, 'Room1.dat'), 'latin1').split('\n');
@@ -60,15 +61,40 @@ test('after one visit the game loads and plays offline, and a new build replaces
   server = await s.serve(overrides, new URL(page.url()).port);
   await page.reload();
   await s.waitForTitle(page);
+  await s.waitFor(page, () => !document.getElementById('newBuild').hidden, null, 'the line that a new build is ready');
   await s.waitFor(page, async () => {
     const names = await caches.keys();
     return names.length === 1 && names[0] === 'quillmoor-next';
-  }, null, 'the new cache alone');
-  await page.reload();
+  }, null, 'the new build kept, and the old one gone');
+  await Promise.all([page.waitForNavigation(), page.click('#newBuildLoad')]);
   await firstFrameAfterDoubleClick(page);
   assert.equal(await page.evaluate(() => window.quillmoor.state().World[1][1]), 1, 'the new build\'s room');
+  assert.ok(await page.$eval('#newBuild', (e) => e.hidden), 'the new build is the one on show');
   assert.notEqual(version, 'quillmoor-next');
   assert.deepEqual(page.consoleErrors, []);
+  await page.close();
+  await server.close();
+});
+
+// What the first visit costs the server: the page's own fetches and the worker's filling of its
+// cache together send each file of the folder about once.
+test('the first visit is sent the folder about once', async () => {
+  const server = await s.serve();
+  const page = await s.openPage(browser.browser, server.url);
+  await s.waitForTitle(page);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await s.waitFor(page, () => navigator.serviceWorker.controller !== null, null, 'the service worker to take the page');
+  let folder = 0;
+  const walk = (dir) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      if (entry.isDirectory()) walk(path.join(dir, entry.name));
+      else folder += fs.statSync(path.join(dir, entry.name)).size;
+    }
+  };
+  walk(s.SITE);
+  // index.html is kept twice, as the folder's own name and as itself.
+  const index = fs.statSync(path.join(s.SITE, 'index.html')).size;
+  assert.ok(server.sent() <= folder + index, `${server.sent()} bytes sent for a folder of ${folder}`);
   await page.close();
   await server.close();
 });

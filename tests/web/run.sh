@@ -25,11 +25,12 @@ fi
 # device_pixels.test.js take Firefox about three minutes here, more on a machine of two cores.
 limit=()
 case "$(node --help)" in *--test-timeout*) limit=(--test-timeout=480000) ;; esac  # newer Node.js only
-# scripts.test.js tries scripts/web itself, which no browser sees: it runs once.
+# scripts.test.js tries scripts/web itself, which no browser sees, and Lighthouse drives Chromium
+# alone: they run once.
 status=0
 for browser in chromium firefox; do
     for file in *.test.js; do
-        [ "$browser" = firefox ] && [ "$file" = scripts.test.js ] && continue
+        [ "$browser" = firefox ] && { [ "$file" = scripts.test.js ] || [ "$file" = lighthouse.test.js ]; } && continue
         qm_say "tests/web/$file in $browser"
         QUILLMOOR_BROWSER=$browser QUILLMOOR_WEB_SITE="$QM_WEB_SITE" timeout -k 10 540 \
             node --test "${limit[@]}" --test-reporter=tap "$file" || status=1

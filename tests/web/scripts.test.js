@@ -42,8 +42,12 @@ test('the server holds no lock: a build while it serves goes through', async () 
 });
 
 test('a build that must wait for another says why', async () => {
-  const holder = spawn('flock', [LOCK, 'sleep', '60'], { stdio: 'ignore', detached: true });
-  await new Promise((resolve) => setTimeout(resolve, 300));
+  // The other build says when it holds the lock.
+  const holder = spawn('flock', [LOCK, 'sh', '-c', 'echo held; exec sleep 60'], { stdio: ['ignore', 'pipe', 'ignore'], detached: true });
+  await new Promise((resolve, reject) => {
+    holder.stdout.on('data', resolve);
+    holder.on('exit', () => reject(new Error('flock could not take the lock')));
+  });
   const build = start(['--build'], (out) => /waiting/.test(out), 30000);
   try {
     const said = await build.result;

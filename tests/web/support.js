@@ -46,24 +46,44 @@ async function serve(overrides = {}, port = 0) {
     const url = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const name = url === '/' ? '/index.html' : url;
     let body = null;
+    let modified = null;
     if (Object.hasOwn(overrides, name)) {
       body = overrides[name];
     } else {
       const file = path.join(SITE, path.normalize(name));
-      if (file.startsWith(SITE) && fs.existsSync(file) && fs.statSync(file).isFile()) body = fs.readFileSync(file);
+      if (file.startsWith(SITE) && fs.existsSync(file) && fs.statSync(file).isFile()) {
+        body = fs.readFileSync(file);
+        modified = new Date(Math.floor(fs.statSync(file).mtimeMs / 1000) * 1000);
+      }
     }
     if (body === null) {
       response.writeHead(404, { 'Content-Type': 'text/plain' });
       response.end('not found');
       return;
     }
-    response.writeHead(200, { 'Content-Type': TYPES[path.extname(name)] || 'application/octet-stream' });
+    // A file of the folder says when it changed and is not sent again to a browser that has it,
+    // as a plain static server (python3 -m http.server) does.
+    const headers = { 'Content-Type': TYPES[path.extname(name)] || 'application/octet-stream' };
+    if (modified) {
+      headers['Last-Modified'] = modified.toUTCString();
+      const since = Date.parse(request.headers['if-modified-since'] || '');
+      if (since >= modified.getTime()) {
+        response.writeHead(304, headers);
+        response.end();
+        return;
+      }
+    }
+    response.writeHead(200, headers);
+    sent += body.length;
     response.end(body);
   });
+  let sent = 0;
   await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
     port: server.address().port,
+    // The bytes of the files sent so far.
+    sent: () => sent,
     close: () => new Promise((r) => {
       server.close(r);
       server.closeAllConnections();
@@ -432,7 +452,7 @@ class Player {
   }
 
   state() { return this.page.evaluate(() => window.quillmoor.state()); }
-  log() { return this.page.$eval('#txtMain', (t) => t.value); }
+  log() { return this.page.evaluate(() => window.quillmoor.log.text()); }
 
   // Presses `key` and lifts it straight after the page has run `ticks` ticks of `kind` since the
   // press arrived, and once the log ends with `line` when that is given.
@@ -442,14 +462,13 @@ class Player {
       if (focused !== 'picMain') throw new Error(`the map view does not have the focus (${focused} has)`);
     }
     await this.page.evaluate((kind, ticks, line, logLongerThan, touch) => {
-      const txtMain = document.getElementById('txtMain');
       window.__lifted = new Promise((resolve) => {
         let pressed = false;
         document.addEventListener(touch ? 'pointerdown' : 'keydown', () => { pressed = true; }, { once: true, capture: true });
         const onTick = (event) => {
           if (!pressed || event.detail !== kind) return;
           ++seen;
-          const log = txtMain.value;
+          const log = window.quillmoor.log.text();
           if (seen >= ticks && (line === null || (log.length > logLongerThan && log.endsWith(line)))) {
             quillmoorTicks.removeEventListener('tick', onTick);
             resolve();
@@ -596,8 +615,39 @@ function nextFrame(page) {
   }));
 }
 
+// Resolves once the page has run `count` more ticks of `kind`: a wait measured in the game's own
+// time, which a busy machine slows down with the game.
+function ticksPass(page, count, kind = 'movement') {
+  return page.evaluate((count, kind) => new Promise((resolve) => {
+    let seen = 0;
+    quillmoorTicks.addEventListener('tick', function counted(e) {
+      if (e.detail !== kind || ++seen < count) return;
+      quillmoorTicks.removeEventListener('tick', counted);
+      resolve();
+    });
+  }), count, kind);
+}
+
+// The number of game ticks told while a timer of the page's own, running at the movement tick's
+// period, fires `periods` times: for a page whose timers should have stopped, where no tick of
+// the game's can be waited for. The probe is delayed by a busy machine as the game's timers are.
+function ticksDuring(page, periods) {
+  return page.evaluate((periods) => new Promise((resolve) => {
+    let seen = 0;
+    let fired = 0;
+    const count = () => ++seen;
+    quillmoorTicks.addEventListener('tick', count);
+    const probe = setInterval(() => {
+      if (++fired < periods) return;
+      clearInterval(probe);
+      quillmoorTicks.removeEventListener('tick', count);
+      resolve(seen);
+    }, 100);
+  }), periods);
+}
+
 module.exports = {
-  BROWSER, CONTROL, PHONE, ROOT, SITE, ASSETS, PATIENCE_MS, KEY, TILE, Player, serve, launch, withBrowser, openPage, startedPage, nextFrame, readBmp, tilePicture,
+  BROWSER, EXECUTABLES, CONTROL, PHONE, ROOT, SITE, ASSETS, PATIENCE_MS, KEY, TILE, Player, serve, launch, withBrowser, openPage, startedPage, nextFrame, ticksPass, ticksDuring, readBmp, tilePicture,
   readRoom, composeByHand, firstFrame, keepFirstFrame, shownFirstFrame, viewBackground, decodePng, screenArea, canvasPixels, viewArea, layout, firstDifference, waitFor, doubleClickTitle, waitForTitle,
-  playToTheMonsterKnightsDefeat,
+  playToTheMonsterKnightsDefeat, reachableFromBelow,
 };

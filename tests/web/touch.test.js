@@ -52,7 +52,7 @@ test('a finger held on an arrow walks until it is lifted; held, it is one press;
   await s.waitFor(page, (from) => window.quillmoor.state().PlayerX <= from - 2, start, 'the knight to walk left');
   await finger.end();
   const stopped = await x();
-  await new Promise((r) => setTimeout(r, 400));
+  await s.ticksPass(page, 4);
   assert.equal(await x(), stopped, 'the knight walked on after the finger was lifted');
 
   // The page hears each press once, however long the finger stays.

@@ -88,8 +88,13 @@ describe('the title window', () => {
       ['the serpent\'s head', 190, 280], ['the serpent\'s water', 260, 280],
     ];
     for (const [what, x, y] of nothing) {
+      // The double-click handled to its end: its event dispatched, then every promise it
+      // started settled by the next task.
+      const handled = page.evaluate(() => new Promise((resolve) => {
+        window.addEventListener('dblclick', () => setTimeout(resolve, 0), { once: true });
+      }));
       await s.doubleClickTitle(page, x, y);
-      await new Promise((r) => setTimeout(r, 150));
+      await handled;
       assert.ok(await visible(page, 'frmStart'), `after a double-click on ${what}`);
       assert.ok(!(await visible(page, 'frmMain')), `a double-click on ${what} started the game`);
     }
@@ -155,11 +160,11 @@ describe('the main window', () => {
     assert.deepEqual(await page.$eval('#picMain', (c) => [c.width, c.height, c.clientWidth, c.clientHeight]),
       [553, 265, 553, 265]);
 
-    const log = await page.$eval('#txtMain', (t) => ({ value: t.value, wrap: getComputedStyle(t).whiteSpace,
-      scroll: getComputedStyle(t).overflowY, readOnly: t.readOnly }));
+    const log = await page.$eval('#txtMain', (t) => ({ value: window.quillmoor.log.text(), wrap: getComputedStyle(t).whiteSpace,
+      scroll: getComputedStyle(t).overflowY, editable: t.isContentEditable }));
     assert.deepEqual(log, {
       value: 'Hurry the princess has been captured by evil monster people.  You, our bravest knight, have been selected to rescue the princess.',
-      wrap: 'pre-wrap', scroll: 'scroll', readOnly: false,
+      wrap: 'pre-wrap', scroll: 'scroll', editable: true,
     });
     assert.equal(await text(page, '#frmMain [data-name="Inv(0)"]'), 'Steel Sword');
     for (let k = 1; k < 12; ++k) assert.equal(await text(page, `#frmMain [data-name="Inv(${k})"]`), '');
@@ -182,10 +187,10 @@ describe('the main window', () => {
     await page.keyboard.press('End');
     await page.keyboard.type(' Me.');
     await page.keyboard.press('ArrowLeft');
-    await new Promise((r) => setTimeout(r, 300));
+    await s.ticksPass(page, 3);
     assert.deepEqual(await page.evaluate(() => [window.quillmoor.state().PlayerX, window.quillmoor.state().Facing]),
       [10, 3]);
-    assert.ok((await page.$eval('#txtMain', (t) => t.value)).endsWith('princess. Me.'));
+    assert.ok((await page.evaluate(() => window.quillmoor.log.text())).endsWith('princess. Me.'));
     await page.close();
   });
 
@@ -197,13 +202,13 @@ describe('the main window', () => {
     // The release happens over the log, so the map view never hears of it.
     await page.click('#txtMain');
     const stopped = await x();
-    await new Promise((r) => setTimeout(r, 500));
+    await s.ticksPass(page, 5);
     assert.equal(await x(), stopped, 'the knight walked on after the view had lost the focus');
     // Back on the view with the key still down, only its repeats arrive: they are no press.
     await page.click('#picMain');
     await page.keyboard.down('ArrowLeft');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'picMain');
-    await new Promise((r) => setTimeout(r, 500));
+    await s.ticksPass(page, 5);
     assert.equal(await x(), stopped, 'a repeat of the held key walked the knight');
     await page.keyboard.up('ArrowLeft');
     await page.close();
@@ -226,12 +231,7 @@ describe('the main window', () => {
       assert.ok(await visible(page, 'ended'));
       assert.equal(await text(page, '#endedText'), 'The game has ended.');
       assert.ok(!(await visible(page, 'desk')), 'the windows are gone');
-      const ticks = await page.evaluate(() => new Promise((resolve) => {
-        let seen = 0;
-        quillmoorTicks.addEventListener('tick', () => ++seen);
-        setTimeout(() => resolve(seen), 450);
-      }));
-      assert.equal(ticks, 0, 'no tick runs after the end');
+      assert.equal(await s.ticksDuring(page, 5), 0, 'no tick runs after the end');
       assert.deepEqual(page.consoleErrors, []);
       // Play again: the page comes anew with its title, and a double-click starts a new game.
       assert.equal(await page.evaluate(() => document.activeElement.id), 'playAgain');
