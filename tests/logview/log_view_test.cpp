@@ -12,6 +12,8 @@
 #include <QRegion>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -386,6 +388,118 @@ TEST_F(LogViewTest, AnAppendRepaintsOnlyTheLinesItChanged) {
     QApplication::processEvents();
     EXPECT_TRUE(probe.painted.isEmpty()) << probe.painted.boundingRect().top();
     EXPECT_EQ(Shown(log_), Fresh(log_));
+}
+
+// Each message's first word runs on from the last word of the log; where the two no longer fit
+// the line they were on, the word moves down, and the line it left must be drawn again too.
+TEST_F(LogViewTest, AWordThatMovesDownWithTheNextMessageLeavesNothingBehind) {
+    const QString princess =
+        "Princess : Thank you brave soldier for saving my life, you shall be made a General for "
+        "you service to the kingdom.";
+    const QString bridge =
+        "Bridge Operator : You want across the bridge? Okay, let me just pull this lever.";
+    const std::vector<QString> messages = {princess, bridge, princess, kLocked, princess, kRobe,
+                                           bridge,   bridge, princess, kLocked, kLocked};
+    int checked = 0;
+    for (int width = 240; width <= 425; width += 5) {
+        SCOPED_TRACE(width);
+        log_.resize(width, 217);
+        log_.SetLog(kOpening);
+        QApplication::processEvents();
+        for (const QString& message : messages) {
+            log_.AppendLog(message);
+            QApplication::processEvents();
+            const QImage shown = Shown(log_);
+            log_.viewport()->update();
+            QApplication::processEvents();
+            ASSERT_EQ(shown, Shown(log_)) << "after " << message.left(20).toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);
+}
+
+// The player reads back and returns to the end, in each of the ways a text box offers; from then
+// on the view follows the new text again, as it did before.
+TEST_F(LogViewTest, BackAtTheEndTheViewFollowsTheNewTextAgain) {
+    QScrollBar* bar = log_.verticalScrollBar();
+    const struct {
+        const char* name;
+        std::function<void()> back;
+    } ways[] = {
+        {"Ctrl+End", [&] { QTest::keyClick(&log_, Qt::Key_End, Qt::ControlModifier); }},
+        {"the wheel",
+         [&] {
+             for (int i = 0; i < 1000 && bar->value() < bar->maximum(); ++i) {
+                 const QPointF at(20, 20);
+                 QWheelEvent wheel(at, log_.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                 QApplication::sendEvent(log_.viewport(), &wheel);
+             }
+         }},
+        {"dragging the slider",
+         [&] {
+             QStyleOptionSlider option;
+             option.initFrom(bar);
+             option.orientation = Qt::Vertical;
+             option.minimum = bar->minimum();
+             option.maximum = bar->maximum();
+             option.sliderPosition = option.sliderValue = bar->value();
+             option.pageStep = bar->pageStep();
+             option.singleStep = bar->singleStep();
+             option.subControls = QStyle::SC_All;
+             const QRect slider = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                               QStyle::SC_ScrollBarSlider, bar);
+             QTest::mousePress(bar, Qt::LeftButton, {}, slider.center());
+             QMouseEvent move(QEvent::MouseMove, QPointF(slider.center().x(), bar->height() + 50),
+                              bar->mapToGlobal(QPointF(slider.center().x(), bar->height() + 50)),
+                              Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(bar, &move);
+             QTest::mouseRelease(bar, Qt::LeftButton, {},
+                                 QPoint(slider.center().x(), bar->height() + 50));
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        Play(GameMessages());
+        // Space held before a figure, then a click into the log and Ctrl+Home to read back.
+        for (int i = 0; i < 20; ++i)
+            log_.AppendLog(kRobe);
+        QApplication::processEvents();
+        QTest::mouseClick(log_.viewport(), Qt::LeftButton, {}, QPoint(30, 30));
+        QTest::keyClick(&log_, Qt::Key_Home, Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_EQ(bar->value(), 0);
+        way.back();
+        QApplication::processEvents();
+        QTextCursor end(log_.document());
+        end.movePosition(QTextCursor::End);
+        ASSERT_TRUE(log_.viewport()->rect().contains(log_.cursorRect(end)));
+        for (int i = 0; i < 20; ++i)
+            log_.AppendLog(kRobe);
+        QApplication::processEvents();
+        EXPECT_EQ(bar->value(), bar->maximum());
+        end.movePosition(QTextCursor::End);
+        EXPECT_TRUE(log_.viewport()->rect().contains(log_.cursorRect(end)));
+        const QImage shown = Shown(log_);
+        log_.viewport()->update();
+        QApplication::processEvents();
+        EXPECT_EQ(shown, Shown(log_));
+    }
+}
+
+// A click in the scroll bar's trough below the slider shows the next screen of the log.
+TEST_F(LogViewTest, AClickInTheTroughPagesByAScreen) {
+    Play(GameMessages());
+    QScrollBar* bar = log_.verticalScrollBar();
+    bar->setValue(0);
+    QApplication::processEvents();
+    const int lines = log_.viewport()->height() / log_.fontMetrics().lineSpacing();
+    ASSERT_GT(bar->maximum(), 3 * lines);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() * 3 / 4));
+    QApplication::processEvents();
+    EXPECT_GE(bar->value(), lines - 1);
+    EXPECT_LE(bar->value(), lines + 1);
 }
 
 TEST_F(LogViewTest, AppendsStayCheapHoweverLongTheLog) {

@@ -257,6 +257,15 @@ void LogView::AppendLog(const QString& text) {
     Guard guard(internal_);
     const bool follow = AtBottom();
     const QTextCursor top = TopMark();
+    // The message's first word runs on from the log's last word, and the two may no longer fit
+    // the last line: then the word moves down, and the line it left must be drawn again. So the
+    // repaint begins at the log's last line as it was, wherever the message itself begins.
+    const QTextBlock last = document()->lastBlock();
+    const QTextLayout* laid = Laid(last);
+    const QTextCursor lastLine =
+        MarkAt(document(),
+               last.position() +
+                   (laid->lineCount() > 0 ? laid->lineAt(laid->lineCount() - 1).textStart() : 0));
     layout_->Hold();
     InsertAtEnd(text);
     if (follow) {
@@ -268,7 +277,7 @@ void LogView::AppendLog(const QString& text) {
     if (change.all) {
         viewport()->update();
     } else if (change.from >= 0) {
-        viewport()->update(LinesFrom(change.from));
+        viewport()->update(LinesFrom(std::min(change.from, lastLine.position())));
     }
 }
 
@@ -875,9 +884,22 @@ QTextLayout* LogView::Laid(const QTextBlock& block) const {
     return block.layout();
 }
 
+// The end of the log is in view. The scroll bar's value says too little: Ctrl+End, for one, stops
+// a line short of the bar's maximum when the last line fits whole with room to spare, and the
+// player is at the end all the same. Only the few blocks on screen are looked at.
 bool LogView::AtBottom() const {
     const QScrollBar* bar = verticalScrollBar();
-    return bar->value() >= bar->maximum();
+    if (bar->value() >= bar->maximum()) return true;
+    const qreal height = viewport()->height();
+    QTextBlock block = firstVisibleBlock();
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    while (block.isValid() && top <= height) {
+        const qreal bottom = top + blockBoundingRect(block).height();
+        if (!block.next().isValid()) return bottom <= height + 0.5;
+        top = bottom;
+        block = block.next();
+    }
+    return false;
 }
 
 // The first character shown at the top of the view, held by a cursor so that it stays on that
