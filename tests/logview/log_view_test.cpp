@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "log_view.h"
+#include "log_view_accessible.h"
 
 // Failures show the text, not its bytes.
 QT_BEGIN_NAMESPACE
@@ -500,6 +502,71 @@ TEST_F(LogViewTest, AClickInTheTroughPagesByAScreen) {
     QApplication::processEvents();
     EXPECT_GE(bar->value(), lines - 1);
     EXPECT_LE(bar->value(), lines + 1);
+}
+
+// What a screen reader is told of the log: the changes told, applied in order, give the log's
+// running text, and the accessible interface answers in offsets of that text, through appends,
+// old lines dropped, typing across cuts, a line break, a long paste and a new text.
+TEST_F(LogViewTest, AScreenReaderIsToldTheRunningTextAsItChanges) {
+    log_.SetKeepAtLeast(4000);
+    const QString all = Play(GameMessages());
+    QString heard = log_.Text();
+    const QMetaObject::Connection listening =
+        QObject::connect(&log_, &quillmoor::LogView::RunningTextChanged,
+                         [&](int offset, const QString& removed, const QString& added) {
+                             heard.remove(offset, removed.size());
+                             heard.insert(offset, added);
+                         });
+    QAccessibleInterface* face = quillmoor::NewLogViewAccessible(&log_);
+    const QAccessible::Id id = QAccessible::registerAccessibleInterface(face);
+    QAccessibleTextInterface* text = face->textInterface();
+    ASSERT_NE(text, nullptr);
+
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        Settle(log_);
+        const QString now = log_.Text();
+        EXPECT_EQ(heard, now);
+        EXPECT_EQ(text->characterCount(), now.size());
+        EXPECT_EQ(face->text(QAccessible::Value), now);
+        for (const int at : {0, 1, int(now.size()) / 3, int(now.size()) - 60}) {
+            EXPECT_EQ(text->text(at, at + 50), now.mid(at, 50)) << at;
+            text->setCursorPosition(at);
+            EXPECT_EQ(text->cursorPosition(), at);
+            EXPECT_EQ(log_.Offset(log_.textCursor().position()), at);
+        }
+    };
+    for (int i = 0; i < 150; ++i)  // past the size kept, so old lines go
+        log_.AppendLog(i % 7 ? kLocked : kMystic);
+    check("appended and dropped");
+    ASSERT_LT(log_.Text().size(), all.size() + 150 * kLocked.size());
+
+    // Typed across a cut: the caret on a stretch's start, Backspace, words, Enter, and a
+    // selection over several stretches deleted.
+    QTextCursor caret(log_.document()->findBlockByNumber(3));
+    log_.setTextCursor(caret);
+    QTest::keyClick(&log_, Qt::Key_Backspace);
+    QTest::keyClicks(&log_, "sir knight ");
+    QTest::keyClick(&log_, Qt::Key_Return);
+    check("typed");
+    caret.setPosition(log_.document()->findBlockByNumber(2).position() + 3);
+    caret.setPosition(log_.document()->findBlockByNumber(6).position() + 5,
+                      QTextCursor::KeepAnchor);
+    log_.setTextCursor(caret);
+    QTest::keyClick(&log_, Qt::Key_Delete);
+    check("a selection over stretches deleted");
+
+    auto* paste = new QMimeData;
+    paste->setText(Repeat(kRobe + "\n", 60));
+    log_.insertFromMimeData(paste);
+    delete paste;
+    log_.AppendLog(kLocked);
+    check("pasted");
+
+    log_.SetLog(kOpening);
+    check("set anew");
+    QObject::disconnect(listening);
+    QAccessible::deleteAccessibleInterface(id);
 }
 
 TEST_F(LogViewTest, AppendsStayCheapHoweverLongTheLog) {

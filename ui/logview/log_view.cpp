@@ -6,13 +6,12 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextLayout>
@@ -22,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -191,43 +189,6 @@ class LogLayout : public QPlainTextDocumentLayout {
     Change change_;
 };
 
-// The scroll bar repaints itself whole at every change of its range or value, which the log makes
-// at nearly every append; this one repaints only when its slider or its arrows look different, and
-// only where the slider was and is when the arrows stay as they were.
-class LogScrollBar : public QScrollBar {
-  public:
-    using QScrollBar::QScrollBar;
-
-  protected:
-    void sliderChange(SliderChange change) override {
-        const auto look = Look();
-        if (look == shown_) return;
-        if (std::get<1>(look) == std::get<1>(shown_) && std::get<2>(look) == std::get<2>(shown_) &&
-            change != SliderOrientationChange) {
-            // The style may draw a pixel or two of shade round the slider.
-            update(std::get<0>(look).united(std::get<0>(shown_)).adjusted(-3, -3, 3, 3));
-            return;
-        }
-        QScrollBar::sliderChange(change);
-    }
-    void paintEvent(QPaintEvent* event) override {
-        shown_ = Look();
-        QScrollBar::paintEvent(event);
-    }
-
-  private:
-    // Where the slider is, and whether the arrows at either end are dimmed.
-    std::tuple<QRect, bool, bool> Look() const {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        const QRect slider = style()->subControlRect(QStyle::CC_ScrollBar, &option,
-                                                     QStyle::SC_ScrollBarSlider, this);
-        return {slider, value() == minimum(), value() == maximum()};
-    }
-
-    std::tuple<QRect, bool, bool> shown_;
-};
-
 LogView::LogView(QWidget* parent) : QPlainTextEdit(parent) {
     auto* doc = new QTextDocument(this);
     layout_ = new LogLayout(doc);
@@ -235,11 +196,6 @@ LogView::LogView(QWidget* parent) : QPlainTextEdit(parent) {
     doc->setDefaultFont(font());
     setDocument(doc);
     layout_->setPaintDevice(viewport());
-    auto* bar = new LogScrollBar(Qt::Vertical, this);
-    setVerticalScrollBar(bar);
-    // Paging by the scroll bar moves by whole screens of lines, as the text box's own bar does.
-    connect(bar, SIGNAL(actionTriggered(int)), this, SLOT(_q_verticalScrollbarActionTriggered(int)),
-            Qt::UniqueConnection);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -299,10 +255,12 @@ void LogView::SetLog(const QString& text) {
     {
         Guard guard(internal_);
         edited_ = false;
+        const QString old = Telling() ? Text() : QString();
         QTextCursor all(document());
         all.select(QTextCursor::Document);
         all.removeSelectedText();
         SetBits(document()->firstBlock(), false, false);
+        TellRemoved(0, old);
         InsertAtEnd(text);
     }
     ScrollToLine(verticalScrollBar()->maximum());
@@ -321,6 +279,93 @@ QString LogView::Text() const {
         if (block.next().isValid() && !JoinsNext(block)) out += u'\n';
     }
     return out;
+}
+
+// Makes the table right up to block `number` and returns that block.
+QTextBlock LogView::StartsUpTo(int number) const {
+    const QTextDocument* doc = document();
+    if (number < startsValid_) return doc->findBlockByNumber(number);
+    starts_.resize(static_cast<size_t>(doc->blockCount()));
+    int i = std::max(startsValid_ - 1, 0);
+    QTextBlock block = doc->findBlockByNumber(i);
+    if (startsValid_ == 0) starts_[0] = 0;
+    for (; i < number && block.next().isValid(); ++i) {
+        // A cut of ours is nothing in the running text; a line break of the log is one "\n".
+        starts_[i + 1] = starts_[i] + block.length() - 1 + (JoinsNext(block) ? 0 : 1);
+        block = block.next();
+    }
+    startsValid_ = i + 1;
+    return block;
+}
+
+int LogView::Offset(int position) const {
+    position = std::clamp(position, 0, document()->characterCount() - 1);
+    const QTextBlock block = document()->findBlock(position);
+    StartsUpTo(block.blockNumber());
+    return starts_[block.blockNumber()] + position - block.position();
+}
+
+int LogView::Length() const {
+    const QTextBlock last = StartsUpTo(document()->blockCount() - 1);
+    return starts_[last.blockNumber()] + last.length() - 1;
+}
+
+int LogView::Position(int offset) const {
+    const QTextBlock last = StartsUpTo(document()->blockCount() - 1);
+    const auto begin = starts_.begin();
+    const auto end = begin + last.blockNumber() + 1;
+    const int number =
+        std::max(static_cast<int>(std::upper_bound(begin, end, offset) - begin) - 1, 0);
+    const QTextBlock block = document()->findBlockByNumber(number);
+    return block.position() + std::clamp(offset - starts_[number], 0, block.length() - 1);
+}
+
+QString LogView::TextBetween(int from, int to) const {
+    from = std::max(from, 0);
+    to = std::min(to, Length());
+    QString out;
+    if (to <= from) return out;
+    const int wanted = to - from;
+    out.reserve(wanted);
+    const int position = Position(from);
+    QTextBlock block = document()->findBlock(position);
+    int at = position - block.position();
+    while (block.isValid() && out.size() < wanted) {
+        out += QStringView(block.text()).mid(at);
+        if (block.next().isValid() && !JoinsNext(block)) out += u'\n';
+        block = block.next();
+        at = 0;
+    }
+    out.truncate(wanted);
+    return out;
+}
+
+// Changes are worked out only for a listener; the accessible interface listens only while
+// assistive technology does, so with nobody listening the log does none of this work.
+bool LogView::Telling() const {
+    static const QMetaMethod changed = QMetaMethod::fromSignal(&LogView::RunningTextChanged);
+    return isSignalConnected(changed);
+}
+
+// Text went in between the document positions `from` and `to`, its breaks already marked.
+void LogView::TellInserted(int from, int to) {
+    if (!Telling()) {
+        toldLength_ = -1;
+        return;
+    }
+    const int offset = Offset(from);
+    const QString added = TextBetween(offset, Offset(to));
+    if (!added.isEmpty()) emit RunningTextChanged(offset, QString(), added);
+    toldLength_ = Length();
+}
+
+void LogView::TellRemoved(int offset, const QString& removed) {
+    if (!Telling()) {
+        toldLength_ = -1;
+        return;
+    }
+    if (!removed.isEmpty()) emit RunningTextChanged(offset, removed, QString());
+    toldLength_ = Length();
 }
 
 QMimeData* LogView::createMimeDataFromSelection() const {
@@ -607,9 +652,24 @@ void LogView::changeEvent(QEvent* event) {
 // Every edit of the document that is not ours comes from the player; the wrap of what it touched
 // is looked at once the key press (or paste, or drop) is handled, or else at the next turn of the
 // event loop.
-void LogView::OnContentsChange(int position, int /*removed*/, int added) {
+void LogView::OnContentsChange(int position, int removed, int added) {
+    // The blocks before the edited one begin where they did in the running text.
+    startsValid_ = std::min(startsValid_, document()->findBlock(position).blockNumber());
     if (internal_) return;
     MarkEdited(position, added);
+    if (Telling()) {
+        // What went is gone already; its length is what the running text lost besides what came.
+        const int offset = Offset(position);
+        const int end = std::min(position + added, document()->characterCount() - 1);
+        const QString came = TextBetween(offset, Offset(end));
+        const int length = Length();
+        const int went =
+            toldLength_ >= 0 ? toldLength_ - (length - static_cast<int>(came.size())) : removed;
+        if (went > 0 || !came.isEmpty()) emit RunningTextChanged(offset, QString(went, u' '), came);
+        toldLength_ = length;
+    } else {
+        toldLength_ = -1;
+    }
     if (!flushQueued_) {
         flushQueued_ = true;
         QTimer::singleShot(0, this, [this] {
@@ -684,6 +744,7 @@ void LogView::PutPiece(QTextCursor at, const QString& piece, const QTextCursor& 
     at.insertText(piece);
     at.endEditBlock();
     FixBreaks(position, at.position() - position);
+    TellInserted(position, at.position());
     for (QTextBlock block = doc->findBlock(position); block.isValid(); block = block.next()) {
         if (!behind.isNull() && block.position() >= behind.position()) break;
         block = SplitLong(block);
@@ -706,6 +767,7 @@ void LogView::DropOldest() {
     }
     if (block == doc->firstBlock()) return;
     Guard guard(internal_);
+    const QString dropped = Telling() ? TextBetween(0, Offset(block.position())) : QString();
     QTextCursor cut(doc);
     cut.beginEditBlock();
     cut.setPosition(0);
@@ -714,6 +776,7 @@ void LogView::DropOldest() {
     cut.endEditBlock();
     SetBits(doc->firstBlock(), JoinsNext(doc->firstBlock()), false);
     Laid(doc->firstBlock());  // the edit forgot its line count; the scroll bar needs it exact
+    TellRemoved(0, dropped);
 }
 
 // Lays the player's edited stretch out again as the running text would be: the edit may pull

@@ -35,6 +35,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "text_fetch.h"
 
@@ -57,6 +58,15 @@ class LogView : public QPlainTextEdit {
     // breaks). Line breaks come back as "\n".
     QString Text() const;
 
+    // The running text by offsets, as screen readers read it, at the cost of the few blocks
+    // that changed since the last question rather than of the whole log: the offset of a
+    // document position and back, the running text's length, and the running text from `from`
+    // up to `to`.
+    int Offset(int position) const;
+    int Position(int offset) const;
+    int Length() const;
+    QString TextBetween(int from, int to) const;
+
     static constexpr qsizetype kKeepAtLeast = qsizetype{1} << 20;
     qsizetype KeepAtLeast() const { return keep_; }
     void SetKeepAtLeast(qsizetype characters);
@@ -68,6 +78,12 @@ class LogView : public QPlainTextEdit {
     bool Inserting() const;
     // A long paste is still going in, or the lines after an edit are still being laid out again.
     bool Settling() const;
+
+  signals:
+    // The running text changed at `offset`: the characters of `removedText` went (or as many
+    // as it has spaces, where they were gone already) and `added` came, told in the order the
+    // changes were made. Worked out only while something is connected.
+    void RunningTextChanged(int offset, const QString& removedText, const QString& added);
 
   protected:
     QMimeData* createMimeDataFromSelection() const override;
@@ -108,6 +124,11 @@ class LogView : public QPlainTextEdit {
     bool AtBottom() const;
     QRect LinesFrom(int position);
 
+    QTextBlock StartsUpTo(int number) const;
+    bool Telling() const;
+    void TellInserted(int from, int to);
+    void TellRemoved(int offset, const QString& removed);
+
     LogLayout* layout_ = nullptr;  // the document's, owned by it
     bool internal_ = false;        // our own cuts and joins are not the player's edits
     bool edited_ = false;          // the player changed the text; the wrap is looked at once done
@@ -117,6 +138,15 @@ class LogView : public QPlainTextEdit {
     qreal wrapWidth_ = -1;  // the width and font the cuts were made for
     QFont wrapFont_;
     qsizetype keep_ = kKeepAtLeast;
+
+    // Where each block begins in the running text, by block number, right for the blocks before
+    // `startsValid_`; an edit makes the entries from its block on wrong, and they are worked out
+    // again when next asked for, from the last right one.
+    mutable std::vector<int> starts_;
+    mutable int startsValid_ = 0;
+    // The running text's length as last told, for the player's edits, whose removed characters
+    // are gone by the time the document tells of them; -1 while nobody listened.
+    int toldLength_ = -1;
 
     // A long text on its way in: what is left of it goes in before `behind`.
     struct Incoming {

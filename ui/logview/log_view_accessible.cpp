@@ -1,12 +1,9 @@
 // The log's accessible interface: its text, caret and selection in offsets of the running text,
-// and its changes worked out from the text itself once each change of the document is done.
+// and its changes as the log tells them.
 #include "log_view_accessible.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 
@@ -43,22 +40,41 @@ void FilterLogEvents(QAccessibleEvent* event) {
     QAccessible::installUpdateHandler(FilterLogEvents);
 }
 
-class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class LogViewAccessible : public QAccessibleWidget,
+                          public QAccessibleTextInterface,
+                          public QAccessible::ActivationObserver {
   public:
-    explicit LogViewAccessible(LogView* view)
-        : QAccessibleWidget(view, QAccessible::EditableText), reported_(view->Text()) {
-        QObject::connect(view->document(), &QTextDocument::contentsChange, view, [this] {
-            if (queued_) return;
-            queued_ = true;
-            QTimer::singleShot(0, Log(), [face = QPointer<LogView>(Log()), this] {
-                if (face) Settle();
-            });
-        });
-        QObject::connect(view, &QPlainTextEdit::cursorPositionChanged, view, [this] {
-            if (queued_) return;
-            QAccessibleTextCursorEvent moved(Log(), cursorPosition());
-            Send(moved);
-        });
+    explicit LogViewAccessible(LogView* view) : QAccessibleWidget(view, QAccessible::EditableText) {
+        // The caret moves in the middle of an edit, before the log has marked its breaks; where
+        // it is, is told once the edit is done.
+        QObject::connect(view, &QPlainTextEdit::cursorPositionChanged, view,
+                         [this] { QueueCaret(); });
+        QAccessible::installActivationObserver(this);
+        accessibilityActiveChanged(QAccessible::isActive());
+    }
+    ~LogViewAccessible() override { QAccessible::removeActivationObserver(this); }
+
+    // The log works out its changes in running-text offsets only while this listens, and this
+    // listens only while assistive technology does.
+    void accessibilityActiveChanged(bool active) override {
+        if (active == static_cast<bool>(told_)) return;
+        if (!active) {
+            QObject::disconnect(told_);
+            told_ = {};
+            return;
+        }
+        told_ = QObject::connect(Log(), &LogView::RunningTextChanged, Log(),
+                                 [this](int offset, const QString& removed, const QString& added) {
+                                     if (!removed.isEmpty()) {
+                                         QAccessibleTextRemoveEvent event(Log(), offset, removed);
+                                         Send(event);
+                                     }
+                                     if (!added.isEmpty()) {
+                                         QAccessibleTextInsertEvent event(Log(), offset, added);
+                                         Send(event);
+                                     }
+                                     QueueCaret();
+                                 });
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -81,9 +97,9 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
 
     // The running text and positions in it.
     QString text(int startOffset, int endOffset) const override {
-        return Log()->Text().mid(startOffset, endOffset - startOffset);
+        return Log()->TextBetween(startOffset, endOffset);
     }
-    int characterCount() const override { return static_cast<int>(Log()->Text().size()); }
+    int characterCount() const override { return Log()->Length(); }
     int cursorPosition() const override { return ToOffset(Log()->textCursor().position()); }
     void setCursorPosition(int position) override {
         QTextCursor c = Log()->textCursor();
@@ -142,58 +158,18 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
   private:
     LogView* Log() const { return static_cast<LogView*>(widget()); }
 
-    // A document position as an offset of the running text and back: a break between blocks is
-    // a "\n" of the running text where the log has a line break, and nothing where the widget
-    // cut it (a block's text never holds a "\n").
-    int ToOffset(int position) const {
-        const QString running = Log()->Text();
-        int offset = 0;
-        for (QTextBlock b = Log()->document()->firstBlock(); b.isValid(); b = b.next()) {
-            if (position < b.position() + b.length()) return offset + position - b.position();
-            offset += b.length() - 1;
-            if (offset < running.size() && running[offset] == u'\n') ++offset;
-        }
-        return offset;
-    }
-    int ToPosition(int offset) const {
-        const QString running = Log()->Text();
-        int at = 0;
-        for (QTextBlock b = Log()->document()->firstBlock(); b.isValid(); b = b.next()) {
-            const int length = b.length() - 1;
-            if (offset <= at + length) return b.position() + std::max(offset - at, 0);
-            at += length;
-            if (at < running.size() && running[at] == u'\n') ++at;
-        }
-        return Log()->document()->characterCount() - 1;
-    }
+    int ToOffset(int position) const { return Log()->Offset(position); }
+    int ToPosition(int offset) const { return Log()->Position(offset); }
 
-    // Tells what changed since the text last told: at most one removal and one insertion, found
-    // from the common beginning and end of the two texts.
-    void Settle() {
-        queued_ = false;
-        const QString now = Log()->Text();
-        const qsizetype shorter = std::min(now.size(), reported_.size());
-        qsizetype head = 0;
-        while (head < shorter && now[head] == reported_[head])
-            ++head;
-        qsizetype tail = 0;
-        while (tail < shorter - head &&
-               now[now.size() - 1 - tail] == reported_[reported_.size() - 1 - tail]) {
-            ++tail;
-        }
-        const QString gone = reported_.mid(head, reported_.size() - head - tail);
-        const QString added = now.mid(head, now.size() - head - tail);
-        reported_ = now;
-        if (!gone.isEmpty()) {
-            QAccessibleTextRemoveEvent removed(Log(), static_cast<int>(head), gone);
-            Send(removed);
-        }
-        if (!added.isEmpty()) {
-            QAccessibleTextInsertEvent inserted(Log(), static_cast<int>(head), added);
-            Send(inserted);
-        }
-        QAccessibleTextCursorEvent moved(Log(), cursorPosition());
-        Send(moved);
+    void QueueCaret() {
+        if (caretQueued_ || !QAccessible::isActive()) return;
+        caretQueued_ = true;
+        QTimer::singleShot(0, Log(), [face = QPointer<LogView>(Log()), this] {
+            if (!face) return;
+            caretQueued_ = false;
+            QAccessibleTextCursorEvent moved(Log(), cursorPosition());
+            Send(moved);
+        });
     }
 
     void Send(QAccessibleEvent& event) {
@@ -202,8 +178,8 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
         QAccessible::installUpdateHandler(mine);
     }
 
-    QString reported_;
-    bool queued_ = false;
+    bool caretQueued_ = false;
+    QMetaObject::Connection told_;
 };
 
 }  // namespace
