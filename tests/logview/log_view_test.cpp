@@ -122,7 +122,9 @@ class OpenLog : public quillmoor::LogView {
     mutable int asked = 0;
 };
 
-// Runs the event loop until a long paste has gone in whole.
+// Runs the event loop until the log has settled: a long paste gone in whole and every edited
+// line laid out again. It waits for that, however slow the machine; the deadline only keeps a
+// log that never settles from hanging the run.
 void Settle(quillmoor::LogView& log) {
     QApplication::processEvents();
     QDeadlineTimer deadline(60000);
@@ -270,10 +272,12 @@ TEST_F(LogViewTest, TypingAnywhereKeepsTheOneParagraphWrap) {
                 QTest::keyClicks(&log_, QString(ch));
             }
         }
+        Settle(log_);  // a long edit is laid out again over several turns of the event loop
         EXPECT_EQ(log_.Text(), c.expected);
         EXPECT_EQ(VisualLines(log_), ReferenceLines(c.expected));
         // The game goes on writing behind what the player typed.
         log_.AppendLog(kLocked);
+        Settle(log_);
         EXPECT_EQ(log_.Text(), c.expected + kLocked);
         EXPECT_EQ(VisualLines(log_), ReferenceLines(c.expected + kLocked));
     }
@@ -304,6 +308,7 @@ TEST_F(LogViewTest, EnterTypedByThePlayerIsARealLineBreak) {
     PutCaret(at);
     QTest::keyClick(&log_, Qt::Key_Return);
     log_.AppendLog(kLocked);
+    Settle(log_);
     const QString expected = all.left(at) + "\n" + all.mid(at) + kLocked;
     EXPECT_EQ(log_.Text(), expected);
     EXPECT_EQ(VisualLines(log_), ReferenceLines(expected));
@@ -731,6 +736,7 @@ TEST_F(LogViewTest, PastingWhateverIsOnTheClipboardInsertsItsTextOrNothing) {
             ASSERT_EQ(log_.Text(), expected);
             // The game writes on behind it, in the same short stretches.
             log_.AppendLog(kLocked);
+            Settle(log_);
             EXPECT_EQ(log_.Text(), expected + kLocked);
             int longest = 0;
             for (QTextBlock b = log_.document()->firstBlock(); b.isValid(); b = b.next())
@@ -808,6 +814,19 @@ TEST_F(LogViewTest, TypingInsideAHugeWordLaysItsLinesOutLater) {
     Settle(log_);
     QString expected = all + kMystic;
     expected.insert(kOpening.size() + kLocked.size() + 100, u'a');
+    EXPECT_EQ(log_.Text(), expected);
+    EXPECT_EQ(VisualLines(log_), ReferenceLines(expected));
+
+    // While those lines are still laid out, the player types again further up, where the lines
+    // settle at once: the lines of the word still waiting are laid out all the same.
+    PutCaret(kOpening.size() + kLocked.size() + 100);
+    QTest::keyClick(&log_, Qt::Key_A);
+    ASSERT_TRUE(log_.Settling());
+    PutCaret(10);
+    QTest::keyClick(&log_, Qt::Key_B);
+    Settle(log_);
+    expected.insert(kOpening.size() + kLocked.size() + 100, u'a');
+    expected.insert(10, u'b');
     EXPECT_EQ(log_.Text(), expected);
     EXPECT_EQ(VisualLines(log_), ReferenceLines(expected));
 }
@@ -957,6 +976,8 @@ TEST_F(LogViewTest, PressingOnTheSelectionNeverStartsADrag) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // A steady caret: a blink between two looks at the screen is no difference of the log's.
+    QApplication::setCursorFlashTime(0);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

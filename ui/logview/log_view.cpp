@@ -790,9 +790,12 @@ void LogView::Reflow(int from, int to) {
     QTextBlock block = doc->findBlock(from);
     if (JoinsPrevious(block)) block = block.previous();
     int start = block.position();
-    if (!reflowAt_.isNull()) {  // one under way already: both go on together
+    if (!reflowAt_.isNull()) {
+        // One under way already: both go on together, and the joined one goes at least past
+        // where the other stopped, whose next seam is not known to begin a line. Stopping at an
+        // earlier seam that does would leave that one as it is, a cut inside a line.
         start = std::min(start, reflowAt_.position());
-        to = std::max(to, reflowEnd_.position());
+        to = std::max({to, reflowEnd_.position(), reflowAt_.position()});
         reflowAt_ = QTextCursor();
     }
     ReflowFrom(doc->findBlock(start), to);
@@ -849,7 +852,7 @@ void LogView::GoOnReflowing() {
 }
 
 bool LogView::Settling() const {
-    return incoming_ != nullptr || !reflowAt_.isNull();
+    return incoming_ != nullptr || !reflowAt_.isNull() || edited_;
 }
 
 void LogView::CheckWrap() {

@@ -76,7 +76,7 @@ class LogView : public QPlainTextEdit {
     void SetTextFetcher(std::unique_ptr<TextFetcher> fetcher);
     // A long paste or drop is still going in.
     bool Inserting() const;
-    // A long paste is still going in, or the lines after an edit are still being laid out again.
+    // A long paste is still going in, or the lines after an edit are still to be laid out again.
     bool Settling() const;
 
   signals:
