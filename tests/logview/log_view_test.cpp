@@ -509,6 +509,31 @@ TEST_F(LogViewTest, AClickInTheTroughPagesByAScreen) {
     EXPECT_LE(bar->value(), lines + 1);
 }
 
+// The toolkit's own answers about a text, from the whole of it.
+class WholeText : public QAccessibleTextInterface {
+  public:
+    explicit WholeText(QString text) : text_(std::move(text)) {}
+    QString text(int from, int to) const override { return text_.mid(from, to - from); }
+    int characterCount() const override { return static_cast<int>(text_.size()); }
+    void selection(int, int* from, int* to) const override { *from = *to = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* from, int* to) const override {
+        *from = *to = 0;
+        return {};
+    }
+
+  private:
+    QString text_;
+};
+
 // What a screen reader is told of the log: the changes told, applied in order, give the log's
 // running text, and the accessible interface answers in offsets of that text, through appends,
 // old lines dropped, typing across cuts, a line break, a long paste and a new text.
@@ -545,6 +570,42 @@ TEST_F(LogViewTest, AScreenReaderIsToldTheRunningTextAsItChanges) {
         log_.AppendLog(i % 7 ? kLocked : kMystic);
     check("appended and dropped");
     ASSERT_LT(log_.Text().size(), all.size() + 150 * kLocked.size());
+
+    // A line is a line as shown; words and sentences are the toolkit's, found near the offset.
+    {
+        const QString now = log_.Text();
+        const std::vector<QString> lines = VisualLines(log_);
+        const int at = static_cast<int>(now.size()) / 2;
+        int start = 0;
+        size_t line = 0;
+        while (start + lines[line].size() <= at)
+            start += static_cast<int>(lines[line++].size());
+        int from = 0;
+        int to = 0;
+        EXPECT_EQ(text->textAtOffset(at, QAccessible::LineBoundary, &from, &to), lines[line]);
+        EXPECT_EQ(from, start);
+        EXPECT_EQ(text->textBeforeOffset(at, QAccessible::LineBoundary, &from, &to),
+                  lines[line - 1]);
+        EXPECT_EQ(text->textAfterOffset(at, QAccessible::LineBoundary, &from, &to),
+                  lines[line + 1]);
+        const WholeText whole(now);
+        for (const auto type : {QAccessible::CharBoundary, QAccessible::WordBoundary,
+                                QAccessible::SentenceBoundary}) {
+            for (const int offset : {0, 7, at, int(now.size()) - 3}) {
+                int wantFrom = 0;
+                int wantTo = 0;
+                SCOPED_TRACE(offset);
+                EXPECT_EQ(text->textAtOffset(offset, type, &from, &to),
+                          whole.textAtOffset(offset, type, &wantFrom, &wantTo));
+                EXPECT_EQ(std::pair(from, to), std::pair(wantFrom, wantTo));
+                EXPECT_EQ(text->textBeforeOffset(offset, type, &from, &to),
+                          whole.textBeforeOffset(offset, type, &wantFrom, &wantTo));
+                EXPECT_EQ(text->textAfterOffset(offset, type, &from, &to),
+                          whole.textAfterOffset(offset, type, &wantFrom, &wantTo));
+                EXPECT_EQ(std::pair(from, to), std::pair(wantFrom, wantTo));
+            }
+        }
+    }
 
     // Typed across a cut: the caret on a stretch's start, Backspace, words, Enter, and a
     // selection over several stretches deleted.

@@ -2,8 +2,12 @@
 // and its changes as the log tells them.
 #include "log_view_accessible.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessibleWidget>
 #include <QPointer>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
 
@@ -39,6 +43,42 @@ void FilterLogEvents(QAccessibleEvent* event) {
     QAccessible::updateAccessibility(event);
     QAccessible::installUpdateHandler(FilterLogEvents);
 }
+
+// The running text round an offset, a few thousand characters either way, for the toolkit's own
+// word, sentence and paragraph boundaries, which would otherwise take the whole log for every
+// question a screen reader asks as the caret moves.
+class Around : public QAccessibleTextInterface {
+  public:
+    static constexpr int kReach = 4096;
+    Around(const LogView* log, int offset) : base(std::max(0, offset - kReach)) {
+        text_ = log->TextBetween(base, offset + kReach);
+    }
+    const int base;
+
+    QString text(int startOffset, int endOffset) const override {
+        return text_.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(text_.size()); }
+    void selection(int, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+        return {};
+    }
+
+  private:
+    QString text_;
+};
 
 class LogViewAccessible : public QAccessibleWidget,
                           public QAccessibleTextInterface,
@@ -148,6 +188,32 @@ class LogViewAccessible : public QAccessibleWidget,
         Log()->ensureCursorVisible();
         Log()->setTextCursor(keep);
     }
+    // A line is a line as the log shows it; other boundaries are found in the text round the
+    // offset.
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                             int* endOffset) const override {
+        if (type == QAccessible::NoBoundary)
+            return QAccessibleTextInterface::textBeforeOffset(offset, type, startOffset, endOffset);
+        if (type == QAccessible::LineBoundary) return Line(offset, -1, startOffset, endOffset);
+        return Near(offset, type, startOffset, endOffset,
+                    &QAccessibleTextInterface::textBeforeOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                            int* endOffset) const override {
+        if (type == QAccessible::NoBoundary)
+            return QAccessibleTextInterface::textAfterOffset(offset, type, startOffset, endOffset);
+        if (type == QAccessible::LineBoundary) return Line(offset, 1, startOffset, endOffset);
+        return Near(offset, type, startOffset, endOffset,
+                    &QAccessibleTextInterface::textAfterOffset);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                         int* endOffset) const override {
+        if (type == QAccessible::NoBoundary)
+            return QAccessibleTextInterface::textAtOffset(offset, type, startOffset, endOffset);
+        if (type == QAccessible::LineBoundary) return Line(offset, 0, startOffset, endOffset);
+        return Near(offset, type, startOffset, endOffset, &QAccessibleTextInterface::textAtOffset);
+    }
+
     QString attributes(int offset, int* startOffset, int* endOffset) const override {
         *startOffset = 0;
         *endOffset = characterCount();
@@ -157,6 +223,45 @@ class LogViewAccessible : public QAccessibleWidget,
 
   private:
     LogView* Log() const { return static_cast<LogView*>(widget()); }
+
+    using Query = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*,
+                                                        int*) const;
+    QString Near(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset,
+                 Query query) const {
+        const Around around(Log(), offset);
+        const QString found = (around.*query)(offset - around.base, type, startOffset, endOffset);
+        if (*startOffset >= 0) *startOffset += around.base;
+        if (*endOffset >= 0) *endOffset += around.base;
+        return found;
+    }
+
+    // The shown line that holds `offset`, or the one `step` lines before or after it.
+    QString Line(int offset, int step, int* startOffset, int* endOffset) const {
+        *startOffset = *endOffset = -1;
+        const QTextDocument* doc = Log()->document();
+        const int position = ToPosition(std::clamp(offset, 0, characterCount()));
+        QTextBlock block = doc->findBlock(position);
+        auto layout = [doc](const QTextBlock& b) {
+            doc->documentLayout()->blockBoundingRect(b);
+            return b.layout();
+        };
+        const QTextLine at = layout(block)->lineForTextPosition(position - block.position());
+        int line = at.isValid() ? at.lineNumber() : 0;
+        line += step;
+        while (block.isValid() && line < 0) {
+            block = block.previous();
+            if (block.isValid()) line += layout(block)->lineCount();
+        }
+        while (block.isValid() && line >= layout(block)->lineCount()) {
+            line -= layout(block)->lineCount();
+            block = block.next();
+        }
+        if (!block.isValid()) return {};
+        const QTextLine shown = block.layout()->lineAt(line);
+        *startOffset = ToOffset(block.position() + shown.textStart());
+        *endOffset = *startOffset + shown.textLength();
+        return Log()->TextBetween(*startOffset, *endOffset);
+    }
 
     int ToOffset(int position) const { return Log()->Offset(position); }
     int ToPosition(int offset) const { return Log()->Position(offset); }
