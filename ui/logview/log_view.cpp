@@ -39,8 +39,9 @@ bool BeginsAfterSpace(const QString& text, int at) {
 
 // The text box's own layout repaints the whole box whenever a paragraph gets a line more, which
 // the game's messages do every line or so. While the log appends, this one holds those repaints
-// back; the log then repaints the lines from where the append began, once the view is where it
-// ends up. The lines above stay as they are, or move with the view, which the box copies on screen.
+// back; the log then repaints the lines from its last line as it was before the append, once the
+// view is where it ends up. The lines above stay as they are, or move with the view, which the box
+// copies on screen.
 class LogLayout : public QPlainTextDocumentLayout {
   public:
     using QPlainTextDocumentLayout::QPlainTextDocumentLayout;

@@ -9,8 +9,9 @@
 // the last short stretch. Such a cut is invisible: Text() and copying join the stretches again,
 // and only the line breaks that are really in the log (the player may press Enter) come back.
 //
-// Where things end up after an append: if the view was at the bottom it follows the new text; if
-// the player has scrolled up to read, the view stays where it is. The player's caret and
+// Where things end up after an append: if the end of the log was in view, the view follows the new
+// text (however the player came back to the end: Ctrl+End, the wheel, the scroll bar); if the
+// player has scrolled up to read, the view stays where it is. The player's caret and
 // selection stay on the characters they were on; a caret at the very end of the log stays at the
 // end and so moves on with the new text. Undo is off: the log is not a document the player
 // writes, and an undo history would keep every message ever appended.
