@@ -551,6 +551,15 @@ TEST_F(LogViewTest, AScreenReaderIsToldTheRunningTextAsItChanges) {
     const QAccessible::Id id = QAccessible::registerAccessibleInterface(face);
     QAccessibleTextInterface* text = face->textInterface();
     ASSERT_NE(text, nullptr);
+    // What a screen reader reads when the log gets the focus, the line at the caret, is the
+    // newest line shown, not the whole log from its oldest line.
+    {
+        int from = 0;
+        int to = 0;
+        EXPECT_EQ(text->cursorPosition(), log_.Text().size());
+        EXPECT_EQ(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &from, &to),
+                  VisualLines(log_).back());
+    }
 
     auto check = [&](const char* what) {
         SCOPED_TRACE(what);
