@@ -4,14 +4,22 @@
 // it needs and the repaint of the box (offscreen). Each point is warmed up before it is timed and
 // repeated; the ratios printed at the end are ratios of the medians over the repetitions.
 //
+// The door tick: one movement tick of the knight leaning on the locked door as the game runs it
+// (a 544 x 256 frame drawn beside the log, the message appended, the window painted), at 1 KB and
+// 1 MiB of log, without and with a screen reader listening, and with a plain text box instead.
+//
 // Memory: the growth of the resident set (after malloc_trim) per character held at 4 MB of log,
 // for the log and for a plain text box that holds the same messages as lines; and the log's
-// growth after 16 MB of appends with its size limit. Each figure is taken in a fresh copy of this
-// program, the two boxes taking turns, and the medians are printed. --no-memory skips them.
+// growth after 16 MB of appends with its size limit, without and with a screen reader. Each figure
+// is taken in a fresh copy of this program, the two boxes taking turns, and the medians are
+// printed. --no-memory skips them.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTextCursor>
@@ -23,9 +31,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "log_view.h"
+#include "log_view_accessible.h"
 
 namespace {
 
@@ -120,6 +130,122 @@ BENCHMARK(BM_PlainTextEdit)
     ->MinTime(0.2)
     ->Repetitions(kRepetitions);
 
+// ---- The door tick --------------------------------------------------------------------------
+
+// The map view as the game has it beside the log: a 544 x 256 frame drawn whole on every tick.
+class MapBlit : public QWidget {
+  public:
+    MapBlit() : frame_(544, 256, QImage::Format_RGB32) {
+        frame_.fill(Qt::darkGreen);
+        setFixedSize(frame_.size());
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawImage(0, 0, frame_);
+    }
+
+  private:
+    QImage frame_;
+};
+
+// What a screen reader does on each message: asks how long the text is now, reads what came,
+// and where the caret is.
+struct Reader {
+    QAccessibleInterface* face = nullptr;
+    QAccessible::Id id = 0;
+    int heard = 0;
+    void Listen(QAccessibleTextInterface* text) {
+        const int count = text->characterCount();
+        benchmark::DoNotOptimize(text->text(std::min(heard, count), count));
+        benchmark::DoNotOptimize(text->cursorPosition());
+        heard = count;
+    }
+};
+
+// One movement tick of the knight leaning on the locked door, as the game runs it: the map view
+// drawn, the door's message put in the log, the window painted. Range 0: the log's size before;
+// range 1: 1 when a screen reader listens (the log's accessible interface is made and active,
+// and each message is read as it comes). The log keeps its size limit, as in the game.
+template <typename Box>
+void DoorTick(benchmark::State& state) {
+    const int bytes = static_cast<int>(state.range(0));
+    const bool reader = state.range(1) != 0;
+    QWidget window;
+    auto* map = new MapBlit;
+    map->setParent(&window);
+    auto* box = new Box;
+    box->setParent(&window);
+    box->move(0, 280);
+    Show(*box);
+    window.resize(559, 501);
+    window.show();
+    const QString start = LogOf(bytes);
+    Set(*box, start);
+    QApplication::processEvents();
+    Reader listener;
+    QAccessibleTextInterface* text = nullptr;
+    if constexpr (std::is_same_v<Box, quillmoor::LogView>) {
+        if (reader) {
+            listener.face = quillmoor::NewLogViewAccessible(box);
+            listener.id = QAccessible::registerAccessibleInterface(listener.face);
+            text = listener.face->textInterface();
+            listener.heard = text->characterCount();
+        }
+    }
+    // Offscreen there is no screen reader to turn this on; the interface hears it as from one.
+    if (reader) QAccessible::setActive(true);
+    for (int i = 0; i < 20; ++i) {
+        map->update();
+        Append(*box, kLocked);
+        QApplication::processEvents();
+    }
+    // Put back to its size before it has grown by a twentieth (or 1 KB), outside the timing: a
+    // plain box lays its one paragraph out whole on each append.
+    const int limit = bytes + std::max(1024, bytes / 20);
+    int size = start.size() + 20 * kLocked.size();
+    for (auto _ : state) {
+        map->update();
+        Append(*box, kLocked);
+        if (text) listener.Listen(text);
+        QApplication::processEvents();
+        size += kLocked.size();
+        if (size > limit) {
+            state.PauseTiming();
+            Set(*box, start);
+            QApplication::processEvents();
+            if (text) listener.heard = text->characterCount();
+            size = start.size();
+            state.ResumeTiming();
+        }
+    }
+    if (listener.id) QAccessible::deleteAccessibleInterface(listener.id);
+    if (reader) QAccessible::setActive(false);
+}
+
+void BM_DoorTickLogView(benchmark::State& state) {
+    DoorTick<quillmoor::LogView>(state);
+}
+void BM_DoorTickPlainTextEdit(benchmark::State& state) {
+    DoorTick<QPlainTextEdit>(state);
+}
+
+BENCHMARK(BM_DoorTickLogView)
+    ->Args({1 << 10, 0})
+    ->Args({1 << 20, 0})
+    ->Args({1 << 10, 1})
+    ->Args({1 << 20, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.5)
+    ->Repetitions(kRepetitions);
+// The toolkit's floor for the job: a plain box that appends the same message beside the same map.
+BENCHMARK(BM_DoorTickPlainTextEdit)
+    ->Args({1 << 10, 0})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(0.5)
+    ->Repetitions(kRepetitions);
+
 // Prints as usual and keeps the median of each point, for the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
@@ -138,12 +264,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
             Ratio("BM_LogView/" + std::string(big), "BM_LogView/1024");
         }
         Ratio("BM_PlainTextEdit/65536", "BM_PlainTextEdit/1024");
+        Ratio("BM_DoorTickLogView/1048576/0", "BM_DoorTickLogView/1024/0");
+        Ratio("BM_DoorTickLogView/1048576/1", "BM_DoorTickLogView/1024/1");
+        Ratio("BM_DoorTickLogView/1024/1", "BM_DoorTickLogView/1024/0");
+        Ratio("BM_DoorTickLogView/1024/0", "BM_DoorTickPlainTextEdit/1024/0");
+        Ratio("BM_DoorTickLogView/1048576/0", "BM_DoorTickPlainTextEdit/1024/0");
     }
 
   private:
     void Ratio(const std::string& big, const std::string& small) {
         if (medians_.count(big) && medians_.count(small) && medians_[small] > 0) {
-            std::printf("append %s / %s (medians) = %.2f\n", big.c_str(), small.c_str(),
+            std::printf("%s / %s (medians) = %.2f\n", big.c_str(), small.c_str(),
                         medians_[big] / medians_[small]);
         }
     }
@@ -176,10 +307,20 @@ int MemoryChild(const std::string& kind, long total) {
         box = std::move(made);
     }
     Show(*box);
+    // As the game has it with a screen reader: the accessible interface made and listening.
+    Reader listener;
+    QAccessibleTextInterface* text = nullptr;
+    if (kind == "log-reader") {
+        listener.face = quillmoor::NewLogViewAccessible(log);
+        listener.id = QAccessible::registerAccessibleInterface(listener.face);
+        text = listener.face->textInterface();
+        QAccessible::setActive(true);
+    }
     long written = 0;
     auto write = [&] {
         if (log) {
             log->AppendLog(kLocked);
+            if (text) listener.Listen(text);
         } else {
             box->appendPlainText(kLocked);  // a line each
         }
@@ -242,11 +383,13 @@ void MeasureMemory() {
         "memory per character at 4 MB (medians): log %.2f B, plain box %.2f B, "
         "log / plain = %.2f\n",
         Median(log), Median(plain), Median(log) / std::max(0.01, Median(plain)));
-    const Growth limited = MeasureInChild("log", 16L << 20);
-    std::printf(
-        "log after 16 MB of appends: holds %.0f characters more than at 1 KB, "
-        "resident set %.1f MB more than at 1 KB\n",
-        limited.characters, limited.bytes / 1e6);
+    for (const char* kind : {"log", "log-reader"}) {
+        const Growth limited = MeasureInChild(kind, 16L << 20);
+        std::printf(
+            "%s after 16 MB of appends: holds %.0f characters more than at 1 KB, "
+            "resident set %.1f MB more than at 1 KB\n",
+            kind, limited.characters, limited.bytes / 1e6);
+    }
 }
 
 }  // namespace

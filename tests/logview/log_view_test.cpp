@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
@@ -12,6 +13,8 @@
 #include <QRegion>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "log_view.h"
+#include "log_view_accessible.h"
 
 // Failures show the text, not its bytes.
 QT_BEGIN_NAMESPACE
@@ -118,7 +122,9 @@ class OpenLog : public quillmoor::LogView {
     mutable int asked = 0;
 };
 
-// Runs the event loop until a long paste has gone in whole.
+// Runs the event loop until the log has settled: a long paste gone in whole and every edited
+// line laid out again. It waits for that, however slow the machine; the deadline only keeps a
+// log that never settles from hanging the run.
 void Settle(quillmoor::LogView& log) {
     QApplication::processEvents();
     QDeadlineTimer deadline(60000);
@@ -266,10 +272,12 @@ TEST_F(LogViewTest, TypingAnywhereKeepsTheOneParagraphWrap) {
                 QTest::keyClicks(&log_, QString(ch));
             }
         }
+        Settle(log_);  // a long edit is laid out again over several turns of the event loop
         EXPECT_EQ(log_.Text(), c.expected);
         EXPECT_EQ(VisualLines(log_), ReferenceLines(c.expected));
         // The game goes on writing behind what the player typed.
         log_.AppendLog(kLocked);
+        Settle(log_);
         EXPECT_EQ(log_.Text(), c.expected + kLocked);
         EXPECT_EQ(VisualLines(log_), ReferenceLines(c.expected + kLocked));
     }
@@ -300,6 +308,7 @@ TEST_F(LogViewTest, EnterTypedByThePlayerIsARealLineBreak) {
     PutCaret(at);
     QTest::keyClick(&log_, Qt::Key_Return);
     log_.AppendLog(kLocked);
+    Settle(log_);
     const QString expected = all.left(at) + "\n" + all.mid(at) + kLocked;
     EXPECT_EQ(log_.Text(), expected);
     EXPECT_EQ(VisualLines(log_), ReferenceLines(expected));
@@ -386,6 +395,253 @@ TEST_F(LogViewTest, AnAppendRepaintsOnlyTheLinesItChanged) {
     QApplication::processEvents();
     EXPECT_TRUE(probe.painted.isEmpty()) << probe.painted.boundingRect().top();
     EXPECT_EQ(Shown(log_), Fresh(log_));
+}
+
+// Each message's first word runs on from the last word of the log; where the two no longer fit
+// the line they were on, the word moves down, and the line it left must be drawn again too.
+TEST_F(LogViewTest, AWordThatMovesDownWithTheNextMessageLeavesNothingBehind) {
+    const QString princess =
+        "Princess : Thank you brave soldier for saving my life, you shall be made a General for "
+        "you service to the kingdom.";
+    const QString bridge =
+        "Bridge Operator : You want across the bridge? Okay, let me just pull this lever.";
+    const std::vector<QString> messages = {princess, bridge, princess, kLocked, princess, kRobe,
+                                           bridge,   bridge, princess, kLocked, kLocked};
+    int checked = 0;
+    for (int width = 240; width <= 425; width += 5) {
+        SCOPED_TRACE(width);
+        log_.resize(width, 217);
+        log_.SetLog(kOpening);
+        QApplication::processEvents();
+        for (const QString& message : messages) {
+            log_.AppendLog(message);
+            QApplication::processEvents();
+            const QImage shown = Shown(log_);
+            log_.viewport()->update();
+            QApplication::processEvents();
+            ASSERT_EQ(shown, Shown(log_)) << "after " << message.left(20).toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);
+}
+
+// The player reads back and returns to the end, in each of the ways a text box offers; from then
+// on the view follows the new text again, as it did before.
+TEST_F(LogViewTest, BackAtTheEndTheViewFollowsTheNewTextAgain) {
+    QScrollBar* bar = log_.verticalScrollBar();
+    const struct {
+        const char* name;
+        std::function<void()> back;
+    } ways[] = {
+        {"Ctrl+End", [&] { QTest::keyClick(&log_, Qt::Key_End, Qt::ControlModifier); }},
+        {"the wheel",
+         [&] {
+             for (int i = 0; i < 1000 && bar->value() < bar->maximum(); ++i) {
+                 const QPointF at(20, 20);
+                 QWheelEvent wheel(at, log_.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                 QApplication::sendEvent(log_.viewport(), &wheel);
+             }
+         }},
+        {"dragging the slider",
+         [&] {
+             QStyleOptionSlider option;
+             option.initFrom(bar);
+             option.orientation = Qt::Vertical;
+             option.minimum = bar->minimum();
+             option.maximum = bar->maximum();
+             option.sliderPosition = option.sliderValue = bar->value();
+             option.pageStep = bar->pageStep();
+             option.singleStep = bar->singleStep();
+             option.subControls = QStyle::SC_All;
+             const QRect slider = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                               QStyle::SC_ScrollBarSlider, bar);
+             QTest::mousePress(bar, Qt::LeftButton, {}, slider.center());
+             QMouseEvent move(QEvent::MouseMove, QPointF(slider.center().x(), bar->height() + 50),
+                              bar->mapToGlobal(QPointF(slider.center().x(), bar->height() + 50)),
+                              Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(bar, &move);
+             QTest::mouseRelease(bar, Qt::LeftButton, {},
+                                 QPoint(slider.center().x(), bar->height() + 50));
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        Play(GameMessages());
+        // Space held before a figure, then a click into the log and Ctrl+Home to read back.
+        for (int i = 0; i < 20; ++i)
+            log_.AppendLog(kRobe);
+        QApplication::processEvents();
+        QTest::mouseClick(log_.viewport(), Qt::LeftButton, {}, QPoint(30, 30));
+        QTest::keyClick(&log_, Qt::Key_Home, Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_EQ(bar->value(), 0);
+        way.back();
+        QApplication::processEvents();
+        QTextCursor end(log_.document());
+        end.movePosition(QTextCursor::End);
+        ASSERT_TRUE(log_.viewport()->rect().contains(log_.cursorRect(end)));
+        for (int i = 0; i < 20; ++i)
+            log_.AppendLog(kRobe);
+        QApplication::processEvents();
+        EXPECT_EQ(bar->value(), bar->maximum());
+        end.movePosition(QTextCursor::End);
+        EXPECT_TRUE(log_.viewport()->rect().contains(log_.cursorRect(end)));
+        const QImage shown = Shown(log_);
+        log_.viewport()->update();
+        QApplication::processEvents();
+        EXPECT_EQ(shown, Shown(log_));
+    }
+}
+
+// A click in the scroll bar's trough below the slider shows the next screen of the log.
+TEST_F(LogViewTest, AClickInTheTroughPagesByAScreen) {
+    Play(GameMessages());
+    QScrollBar* bar = log_.verticalScrollBar();
+    bar->setValue(0);
+    QApplication::processEvents();
+    const int lines = log_.viewport()->height() / log_.fontMetrics().lineSpacing();
+    ASSERT_GT(bar->maximum(), 3 * lines);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() * 3 / 4));
+    QApplication::processEvents();
+    EXPECT_GE(bar->value(), lines - 1);
+    EXPECT_LE(bar->value(), lines + 1);
+}
+
+// The toolkit's own answers about a text, from the whole of it.
+class WholeText : public QAccessibleTextInterface {
+  public:
+    explicit WholeText(QString text) : text_(std::move(text)) {}
+    QString text(int from, int to) const override { return text_.mid(from, to - from); }
+    int characterCount() const override { return static_cast<int>(text_.size()); }
+    void selection(int, int* from, int* to) const override { *from = *to = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* from, int* to) const override {
+        *from = *to = 0;
+        return {};
+    }
+
+  private:
+    QString text_;
+};
+
+// What a screen reader is told of the log: the changes told, applied in order, give the log's
+// running text, and the accessible interface answers in offsets of that text, through appends,
+// old lines dropped, typing across cuts, a line break, a long paste and a new text.
+TEST_F(LogViewTest, AScreenReaderIsToldTheRunningTextAsItChanges) {
+    log_.SetKeepAtLeast(4000);
+    const QString all = Play(GameMessages());
+    QString heard = log_.Text();
+    const QMetaObject::Connection listening =
+        QObject::connect(&log_, &quillmoor::LogView::RunningTextChanged,
+                         [&](int offset, const QString& removed, const QString& added) {
+                             heard.remove(offset, removed.size());
+                             heard.insert(offset, added);
+                         });
+    QAccessibleInterface* face = quillmoor::NewLogViewAccessible(&log_);
+    const QAccessible::Id id = QAccessible::registerAccessibleInterface(face);
+    QAccessibleTextInterface* text = face->textInterface();
+    ASSERT_NE(text, nullptr);
+    // What a screen reader reads when the log gets the focus, the line at the caret, is the
+    // newest line shown, not the whole log from its oldest line.
+    {
+        int from = 0;
+        int to = 0;
+        EXPECT_EQ(text->cursorPosition(), log_.Text().size());
+        EXPECT_EQ(text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &from, &to),
+                  VisualLines(log_).back());
+    }
+
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        Settle(log_);
+        const QString now = log_.Text();
+        EXPECT_EQ(heard, now);
+        EXPECT_EQ(text->characterCount(), now.size());
+        EXPECT_EQ(face->text(QAccessible::Value), now);
+        for (const int at : {0, 1, int(now.size()) / 3, int(now.size()) - 60}) {
+            EXPECT_EQ(text->text(at, at + 50), now.mid(at, 50)) << at;
+            text->setCursorPosition(at);
+            EXPECT_EQ(text->cursorPosition(), at);
+            EXPECT_EQ(log_.Offset(log_.textCursor().position()), at);
+        }
+    };
+    for (int i = 0; i < 150; ++i)  // past the size kept, so old lines go
+        log_.AppendLog(i % 7 ? kLocked : kMystic);
+    check("appended and dropped");
+    ASSERT_LT(log_.Text().size(), all.size() + 150 * kLocked.size());
+
+    // A line is a line as shown; words and sentences are the toolkit's, found near the offset.
+    {
+        const QString now = log_.Text();
+        const std::vector<QString> lines = VisualLines(log_);
+        const int at = static_cast<int>(now.size()) / 2;
+        int start = 0;
+        size_t line = 0;
+        while (start + lines[line].size() <= at)
+            start += static_cast<int>(lines[line++].size());
+        int from = 0;
+        int to = 0;
+        EXPECT_EQ(text->textAtOffset(at, QAccessible::LineBoundary, &from, &to), lines[line]);
+        EXPECT_EQ(from, start);
+        EXPECT_EQ(text->textBeforeOffset(at, QAccessible::LineBoundary, &from, &to),
+                  lines[line - 1]);
+        EXPECT_EQ(text->textAfterOffset(at, QAccessible::LineBoundary, &from, &to),
+                  lines[line + 1]);
+        const WholeText whole(now);
+        for (const auto type : {QAccessible::CharBoundary, QAccessible::WordBoundary,
+                                QAccessible::SentenceBoundary}) {
+            for (const int offset : {0, 7, at, int(now.size()) - 3}) {
+                int wantFrom = 0;
+                int wantTo = 0;
+                SCOPED_TRACE(offset);
+                EXPECT_EQ(text->textAtOffset(offset, type, &from, &to),
+                          whole.textAtOffset(offset, type, &wantFrom, &wantTo));
+                EXPECT_EQ(std::pair(from, to), std::pair(wantFrom, wantTo));
+                EXPECT_EQ(text->textBeforeOffset(offset, type, &from, &to),
+                          whole.textBeforeOffset(offset, type, &wantFrom, &wantTo));
+                EXPECT_EQ(text->textAfterOffset(offset, type, &from, &to),
+                          whole.textAfterOffset(offset, type, &wantFrom, &wantTo));
+                EXPECT_EQ(std::pair(from, to), std::pair(wantFrom, wantTo));
+            }
+        }
+    }
+
+    // Typed across a cut: the caret on a stretch's start, Backspace, words, Enter, and a
+    // selection over several stretches deleted.
+    QTextCursor caret(log_.document()->findBlockByNumber(3));
+    log_.setTextCursor(caret);
+    QTest::keyClick(&log_, Qt::Key_Backspace);
+    QTest::keyClicks(&log_, "sir knight ");
+    QTest::keyClick(&log_, Qt::Key_Return);
+    check("typed");
+    caret.setPosition(log_.document()->findBlockByNumber(2).position() + 3);
+    caret.setPosition(log_.document()->findBlockByNumber(6).position() + 5,
+                      QTextCursor::KeepAnchor);
+    log_.setTextCursor(caret);
+    QTest::keyClick(&log_, Qt::Key_Delete);
+    check("a selection over stretches deleted");
+
+    auto* paste = new QMimeData;
+    paste->setText(Repeat(kRobe + "\n", 60));
+    log_.insertFromMimeData(paste);
+    delete paste;
+    log_.AppendLog(kLocked);
+    check("pasted");
+
+    log_.SetLog(kOpening);
+    check("set anew");
+    QObject::disconnect(listening);
+    QAccessible::deleteAccessibleInterface(id);
 }
 
 TEST_F(LogViewTest, AppendsStayCheapHoweverLongTheLog) {
@@ -550,6 +806,7 @@ TEST_F(LogViewTest, PastingWhateverIsOnTheClipboardInsertsItsTextOrNothing) {
             ASSERT_EQ(log_.Text(), expected);
             // The game writes on behind it, in the same short stretches.
             log_.AppendLog(kLocked);
+            Settle(log_);
             EXPECT_EQ(log_.Text(), expected + kLocked);
             int longest = 0;
             for (QTextBlock b = log_.document()->firstBlock(); b.isValid(); b = b.next())
@@ -627,6 +884,19 @@ TEST_F(LogViewTest, TypingInsideAHugeWordLaysItsLinesOutLater) {
     Settle(log_);
     QString expected = all + kMystic;
     expected.insert(kOpening.size() + kLocked.size() + 100, u'a');
+    EXPECT_EQ(log_.Text(), expected);
+    EXPECT_EQ(VisualLines(log_), ReferenceLines(expected));
+
+    // While those lines are still laid out, the player types again further up, where the lines
+    // settle at once: the lines of the word still waiting are laid out all the same.
+    PutCaret(kOpening.size() + kLocked.size() + 100);
+    QTest::keyClick(&log_, Qt::Key_A);
+    ASSERT_TRUE(log_.Settling());
+    PutCaret(10);
+    QTest::keyClick(&log_, Qt::Key_B);
+    Settle(log_);
+    expected.insert(kOpening.size() + kLocked.size() + 100, u'a');
+    expected.insert(10, u'b');
     EXPECT_EQ(log_.Text(), expected);
     EXPECT_EQ(VisualLines(log_), ReferenceLines(expected));
 }
@@ -776,6 +1046,8 @@ TEST_F(LogViewTest, PressingOnTheSelectionNeverStartsADrag) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // A steady caret: a blink between two looks at the screen is no difference of the log's.
+    QApplication::setCursorFlashTime(0);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

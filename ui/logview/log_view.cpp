@@ -1,32 +1,26 @@
 #include "log_view.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QContextMenuEvent>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QKeyEvent>
-#include <QMenu>
+#include <QMetaMethod>
 #include <QMimeData>
-#include <QMouseEvent>
-#include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTimer>
 
-#include <cstdio>
-
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "log_blocks.h"
+
 namespace quillmoor {
+
+using namespace blocks;
 
 namespace {
 
@@ -34,30 +28,6 @@ namespace {
 // an append never lays out more than a handful of lines.
 constexpr int kPieceLines = 2;
 constexpr int kMaxLines = 4;
-// Long texts (the opening text, a big paste) go in piece by piece for the same reason.
-constexpr qsizetype kChunk = 2048;
-// How long one slice of a long paste may take before the game has its turn again.
-constexpr qint64 kSliceMs = 8;
-
-// Each block remembers whether the break after it and the break before it are cuts of ours
-// rather than line breaks of the log. Both sides keep it, so when an edit merges blocks and the
-// document drops one block's data, the untouched neighbours still know.
-constexpr int kJoinsNext = 1;
-constexpr int kJoinsPrevious = 2;
-
-int Bits(const QTextBlock& block) {
-    return block.userState() < 0 ? 0 : block.userState();
-}
-bool JoinsNext(const QTextBlock& block) {
-    return block.isValid() && (Bits(block) & kJoinsNext);
-}
-bool JoinsPrevious(const QTextBlock& block) {
-    return block.isValid() && (Bits(block) & kJoinsPrevious);
-}
-void SetBits(QTextBlock block, bool next, bool previous) {
-    block.setUserState((next ? kJoinsNext : 0) | (previous ? kJoinsPrevious : 0));
-}
-
 // Cuts at a line that begins after a space: the glyphs on either side are shaped apart anyway.
 // A line that begins inside a word (a word longer than the box) is cut only when nothing else is
 // near.
@@ -65,90 +35,13 @@ bool BeginsAfterSpace(const QString& text, int at) {
     return at > 0 && (text.at(at - 1) == u' ' || text.at(at - 1) == u'\t');
 }
 
-// Line and paragraph separators become the line breaks they stand for.
-QString PlainText(QString text) {
-    text.replace(QChar::LineSeparator, u'\n');
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
-}
-
-// The text a paste or drop brings: its plain text, else the text of its rich text, else none.
-QString TextOf(const QMimeData* source) {
-    if (!source) return {};
-    if (source->hasText()) return PlainText(source->text());
-    if (source->hasHtml())
-        return PlainText(QTextDocumentFragment::fromHtml(source->html()).toPlainText());
-    return {};
-}
-
-// The piece of about kChunk characters of `text` from `at` on, never cut between the halves of a
-// surrogate pair or of a "\r\n".
-QString NextPiece(const QString& text, qsizetype at) {
-    qsizetype end = std::min(text.size(), at + kChunk);
-    if (end < text.size() && (text.at(end - 1).isHighSurrogate() ||
-                              (text.at(end - 1) == u'\r' && text.at(end) == u'\n'))) {
-        ++end;
-    }
-    return text.mid(at, end - at);
-}
-
-// Splits text into such pieces and hands each to `put`.
-template <typename Put>
-void InPieces(const QString& text, Put put) {
-    for (qsizetype at = 0; at < text.size();) {
-        const QString piece = NextPiece(text, at);
-        put(piece);
-        at += piece.size();
-    }
-}
-
-// Why a paste brought nothing, for the player who wonders; the log itself holds only what the game
-// and the player put there.
-void Report(const FetchedText& fetched) {
-    const char* why = nullptr;
-    if (fetched.outcome == FetchedText::Outcome::TooLong) {
-        why = "the text to paste is longer than the log keeps; nothing was pasted";
-    } else if (fetched.outcome == FetchedText::Outcome::NoAnswer) {
-        why =
-            "the program that holds the text to paste did not hand it over in time; nothing "
-            "was pasted";
-    }
-    if (why) {
-        std::fprintf(stderr, "quillmoor: %s\n", why);
-        std::fflush(stderr);
-    }
-}
-
-// A cursor on `position` that only marks a place. Putting a cursor anywhere works out the caret's
-// x on the screen, which shapes the block's text and leaves the shaped text with the block for
-// good (several kilobytes a block, more than the text itself); inside an edit nothing is worked
-// out.
-QTextCursor MarkAt(QTextDocument* doc, int position) {
-    QTextCursor mark(doc);
-    mark.beginEditBlock();
-    mark.setPosition(position);
-    mark.endEditBlock();
-    return mark;
-}
-
-class Guard {
-  public:
-    explicit Guard(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~Guard() { flag_ = old_; }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-
-  private:
-    bool& flag_;
-    bool old_;
-};
-
 }  // namespace
 
 // The text box's own layout repaints the whole box whenever a paragraph gets a line more, which
 // the game's messages do every line or so. While the log appends, this one holds those repaints
-// back; the log then repaints the lines from where the append began, once the view is where it
-// ends up. The lines above stay as they are, or move with the view, which the box copies on screen.
+// back; the log then repaints the lines from its last line as it was before the append, once the
+// view is where it ends up. The lines above stay as they are, or move with the view, which the box
+// copies on screen.
 class LogLayout : public QPlainTextDocumentLayout {
   public:
     using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
@@ -191,43 +84,6 @@ class LogLayout : public QPlainTextDocumentLayout {
     Change change_;
 };
 
-// The scroll bar repaints itself whole at every change of its range or value, which the log makes
-// at nearly every append; this one repaints only when its slider or its arrows look different, and
-// only where the slider was and is when the arrows stay as they were.
-class LogScrollBar : public QScrollBar {
-  public:
-    using QScrollBar::QScrollBar;
-
-  protected:
-    void sliderChange(SliderChange change) override {
-        const auto look = Look();
-        if (look == shown_) return;
-        if (std::get<1>(look) == std::get<1>(shown_) && std::get<2>(look) == std::get<2>(shown_) &&
-            change != SliderOrientationChange) {
-            // The style may draw a pixel or two of shade round the slider.
-            update(std::get<0>(look).united(std::get<0>(shown_)).adjusted(-3, -3, 3, 3));
-            return;
-        }
-        QScrollBar::sliderChange(change);
-    }
-    void paintEvent(QPaintEvent* event) override {
-        shown_ = Look();
-        QScrollBar::paintEvent(event);
-    }
-
-  private:
-    // Where the slider is, and whether the arrows at either end are dimmed.
-    std::tuple<QRect, bool, bool> Look() const {
-        QStyleOptionSlider option;
-        initStyleOption(&option);
-        const QRect slider = style()->subControlRect(QStyle::CC_ScrollBar, &option,
-                                                     QStyle::SC_ScrollBarSlider, this);
-        return {slider, value() == minimum(), value() == maximum()};
-    }
-
-    std::tuple<QRect, bool, bool> shown_;
-};
-
 LogView::LogView(QWidget* parent) : QPlainTextEdit(parent) {
     auto* doc = new QTextDocument(this);
     layout_ = new LogLayout(doc);
@@ -235,11 +91,6 @@ LogView::LogView(QWidget* parent) : QPlainTextEdit(parent) {
     doc->setDefaultFont(font());
     setDocument(doc);
     layout_->setPaintDevice(viewport());
-    auto* bar = new LogScrollBar(Qt::Vertical, this);
-    setVerticalScrollBar(bar);
-    // Paging by the scroll bar moves by whole screens of lines, as the text box's own bar does.
-    connect(bar, SIGNAL(actionTriggered(int)), this, SLOT(_q_verticalScrollbarActionTriggered(int)),
-            Qt::UniqueConnection);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -257,6 +108,15 @@ void LogView::AppendLog(const QString& text) {
     Guard guard(internal_);
     const bool follow = AtBottom();
     const QTextCursor top = TopMark();
+    // The message's first word runs on from the log's last word, and the two may no longer fit
+    // the last line: then the word moves down, and the line it left must be drawn again. So the
+    // repaint begins at the log's last line as it was, wherever the message itself begins.
+    const QTextBlock last = document()->lastBlock();
+    const QTextLayout* laid = Laid(last);
+    const QTextCursor lastLine =
+        MarkAt(document(),
+               last.position() +
+                   (laid->lineCount() > 0 ? laid->lineAt(laid->lineCount() - 1).textStart() : 0));
     layout_->Hold();
     InsertAtEnd(text);
     if (follow) {
@@ -268,7 +128,7 @@ void LogView::AppendLog(const QString& text) {
     if (change.all) {
         viewport()->update();
     } else if (change.from >= 0) {
-        viewport()->update(LinesFrom(change.from));
+        viewport()->update(LinesFrom(std::min(change.from, lastLine.position())));
     }
 }
 
@@ -290,10 +150,12 @@ void LogView::SetLog(const QString& text) {
     {
         Guard guard(internal_);
         edited_ = false;
+        const QString old = Telling() ? Text() : QString();
         QTextCursor all(document());
         all.select(QTextCursor::Document);
         all.removeSelectedText();
         SetBits(document()->firstBlock(), false, false);
+        TellRemoved(0, old);
         InsertAtEnd(text);
     }
     ScrollToLine(verticalScrollBar()->maximum());
@@ -314,6 +176,93 @@ QString LogView::Text() const {
     return out;
 }
 
+// Makes the table right up to block `number` and returns that block.
+QTextBlock LogView::StartsUpTo(int number) const {
+    const QTextDocument* doc = document();
+    if (number < startsValid_) return doc->findBlockByNumber(number);
+    starts_.resize(static_cast<size_t>(doc->blockCount()));
+    int i = std::max(startsValid_ - 1, 0);
+    QTextBlock block = doc->findBlockByNumber(i);
+    if (startsValid_ == 0) starts_[0] = 0;
+    for (; i < number && block.next().isValid(); ++i) {
+        // A cut of ours is nothing in the running text; a line break of the log is one "\n".
+        starts_[i + 1] = starts_[i] + block.length() - 1 + (JoinsNext(block) ? 0 : 1);
+        block = block.next();
+    }
+    startsValid_ = i + 1;
+    return block;
+}
+
+int LogView::Offset(int position) const {
+    position = std::clamp(position, 0, document()->characterCount() - 1);
+    const QTextBlock block = document()->findBlock(position);
+    StartsUpTo(block.blockNumber());
+    return starts_[block.blockNumber()] + position - block.position();
+}
+
+int LogView::Length() const {
+    const QTextBlock last = StartsUpTo(document()->blockCount() - 1);
+    return starts_[last.blockNumber()] + last.length() - 1;
+}
+
+int LogView::Position(int offset) const {
+    const QTextBlock last = StartsUpTo(document()->blockCount() - 1);
+    const auto begin = starts_.begin();
+    const auto end = begin + last.blockNumber() + 1;
+    const int number =
+        std::max(static_cast<int>(std::upper_bound(begin, end, offset) - begin) - 1, 0);
+    const QTextBlock block = document()->findBlockByNumber(number);
+    return block.position() + std::clamp(offset - starts_[number], 0, block.length() - 1);
+}
+
+QString LogView::TextBetween(int from, int to) const {
+    from = std::max(from, 0);
+    to = std::min(to, Length());
+    QString out;
+    if (to <= from) return out;
+    const int wanted = to - from;
+    out.reserve(wanted);
+    const int position = Position(from);
+    QTextBlock block = document()->findBlock(position);
+    int at = position - block.position();
+    while (block.isValid() && out.size() < wanted) {
+        out += QStringView(block.text()).mid(at);
+        if (block.next().isValid() && !JoinsNext(block)) out += u'\n';
+        block = block.next();
+        at = 0;
+    }
+    out.truncate(wanted);
+    return out;
+}
+
+// Changes are worked out only for a listener; the accessible interface listens only while
+// assistive technology does, so with nobody listening the log does none of this work.
+bool LogView::Telling() const {
+    static const QMetaMethod changed = QMetaMethod::fromSignal(&LogView::RunningTextChanged);
+    return isSignalConnected(changed);
+}
+
+// Text went in between the document positions `from` and `to`, its breaks already marked.
+void LogView::TellInserted(int from, int to) {
+    if (!Telling()) {
+        toldLength_ = -1;
+        return;
+    }
+    const int offset = Offset(from);
+    const QString added = TextBetween(offset, Offset(to));
+    if (!added.isEmpty()) emit RunningTextChanged(offset, QString(), added);
+    toldLength_ = Length();
+}
+
+void LogView::TellRemoved(int offset, const QString& removed) {
+    if (!Telling()) {
+        toldLength_ = -1;
+        return;
+    }
+    if (!removed.isEmpty()) emit RunningTextChanged(offset, removed, QString());
+    toldLength_ = Length();
+}
+
 QMimeData* LogView::createMimeDataFromSelection() const {
     const QTextCursor cursor = textCursor();
     const int from = cursor.selectionStart();
@@ -330,177 +279,6 @@ QMimeData* LogView::createMimeDataFromSelection() const {
     auto* data = new QMimeData;
     data->setText(out);
     return data;
-}
-
-// Judged by what is offered alone: asking for the data itself would fetch all of it from a
-// program that drags text over the log, again and again while it only hovers.
-bool LogView::canInsertFromMimeData(const QMimeData* source) const {
-    return source && (source->hasText() || source->hasHtml());
-}
-
-// Every paste, middle-click and drop ends here. The text box's own handling of pasted data is not
-// used: it fails on data with no format at all (an empty clipboard), and it lays the pasted text
-// out whole, which for one long word costs its length for every line it wraps to (a megabyte
-// took a minute). Here it goes in piece by piece, as the game's own text does.
-void LogView::insertFromMimeData(const QMimeData* source) {
-    const QString text = TextOf(source);
-    if (text.size() > keep_) {
-        Report({FetchedText::Outcome::TooLong, {}});
-        return;
-    }
-    InsertText(text);
-}
-
-// Text from a paste or drop, put in at the caret in place of any selection. A long text goes in
-// over several turns of the event loop, a slice at a time, so the game goes on meanwhile; a
-// paste that comes while one is still going in is left out.
-void LogView::InsertText(const QString& text) {
-    if (text.isEmpty() || incoming_) return;
-    QTextCursor caret = textCursor();
-    if (caret.hasSelection()) caret.removeSelectedText();  // the player's edit, looked at now
-    FlushEdits();
-    {
-        Guard guard(internal_);
-        QTextDocument* doc = document();
-        const int from = textCursor().position();
-        // What follows the caret goes behind a cut of its own, so that each piece goes in at the
-        // end of a stretch. The caret stays on the first character behind, after the text.
-        QTextCursor split = MarkAt(doc, from);
-        const bool previous = JoinsPrevious(split.block());
-        const bool next = JoinsNext(split.block());
-        split.beginEditBlock();
-        split.insertBlock();
-        split.endEditBlock();
-        SetBits(doc->findBlock(from), true, previous);
-        SetBits(doc->findBlock(from + 1), next, true);
-        incoming_ = std::make_unique<Incoming>();
-        incoming_->text = text;
-        incoming_->from = MarkAt(doc, from);
-        incoming_->behind = MarkAt(doc, from + 1);
-        // The game's messages that come meanwhile go in behind the pasted text, not within it.
-        incoming_->behind.setKeepPositionOnInsert(true);
-    }
-    GoOnInserting();
-}
-
-// Puts in the next pieces of the incoming text for a few milliseconds, and comes back for the
-// rest at the next turn of the event loop.
-void LogView::GoOnInserting() {
-    if (!incoming_) return;
-    QElapsedTimer slice;
-    slice.start();
-    const QTextCursor top = TopMark();
-    {
-        Guard guard(internal_);
-        QTextDocument* doc = document();
-        Incoming& in = *incoming_;
-        while (in.done < in.text.size() && slice.elapsed() < kSliceMs) {
-            // The oldest lines may have been dropped meanwhile, up to the place of the paste.
-            if (in.behind.position() < 1) {
-                in.done = in.text.size();
-                break;
-            }
-            const QString piece = NextPiece(in.text, in.done);
-            in.done += piece.size();
-            PutPiece(MarkAt(doc, in.behind.position() - 1), piece, in.behind);
-        }
-        if (in.done >= in.text.size()) {
-            // The lines round both ends of the text.
-            Reflow(in.from.position(), in.from.position());
-            Reflow(in.behind.position(), in.behind.position());
-        }
-    }
-    const bool finished = incoming_->done >= incoming_->text.size();
-    if (finished) incoming_.reset();
-    DropOldest();
-    ShowAtTop(top);
-    if (finished) {
-        ensureCursorVisible();
-    } else {
-        QTimer::singleShot(0, this, &LogView::GoOnInserting);
-    }
-}
-
-bool LogView::Inserting() const {
-    return incoming_ != nullptr;
-}
-
-void LogView::SetTextFetcher(std::unique_ptr<TextFetcher> fetcher) {
-    fetch_.reset();
-    fetcher_ = std::move(fetcher);
-}
-
-// The text of a paste comes later; it goes in at the caret as it is then.
-void LogView::Fetch(TextFrom from) {
-    if (isReadOnly()) return;
-    fetch_ = fetcher_->Start(from, keep_, this,
-                             [this](const FetchedText& fetched) { Fetched(fetched); });
-}
-
-void LogView::Fetched(const FetchedText& fetched) {
-    fetch_.reset();
-    Report(fetched);
-    if (fetched.outcome == FetchedText::Outcome::Text) InsertText(PlainText(fetched.text));
-}
-
-// A press on the selected text would start dragging it once the mouse moves, and such a drag can
-// begin after the button is already up and then never end. Nothing is dragged out of the log: the
-// press lets go of the selection first and so begins a new one, as a press anywhere else does.
-void LogView::mousePressEvent(QMouseEvent* event) {
-    if (fetcher_ && event->button() == Qt::MiddleButton) {
-        event->accept();  // the paste comes at the release, as in any text box
-        return;
-    }
-    QTextCursor cursor = textCursor();
-    if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ShiftModifier) &&
-        cursor.hasSelection()) {
-        const int at = cursorForPosition(event->position().toPoint()).position();
-        if (at >= cursor.selectionStart() && at <= cursor.selectionEnd()) {
-            cursor.setPosition(at);
-            setTextCursor(cursor);
-        }
-    }
-    QPlainTextEdit::mousePressEvent(event);
-}
-
-// The middle button pastes the primary selection where it is let go.
-void LogView::mouseReleaseEvent(QMouseEvent* event) {
-    if (fetcher_ && event->button() == Qt::MiddleButton) {
-        event->accept();
-        if (isReadOnly()) return;
-        setTextCursor(cursorForPosition(event->position().toPoint()));
-        Fetch(TextFrom::Selection);
-        return;
-    }
-    QPlainTextEdit::mouseReleaseEvent(event);
-}
-
-// The text box's own menu asks the clipboard whether it holds text before it opens, and waits for
-// the answer; this one offers Paste whatever the clipboard holds.
-void LogView::contextMenuEvent(QContextMenuEvent* event) {
-    if (!fetcher_) {
-        QPlainTextEdit::contextMenuEvent(event);
-        return;
-    }
-    const bool selected = textCursor().hasSelection();
-    const bool editable = !isReadOnly();
-    QMenu menu(this);
-    auto add = [&](const QString& text, QKeySequence::StandardKey keys, bool enabled, auto act) {
-        QAction* action = menu.addAction(text);
-        action->setShortcut(keys);
-        action->setEnabled(enabled);
-        connect(action, &QAction::triggered, this, act);
-    };
-    add(tr("Cu&t"), QKeySequence::Cut, selected && editable, [this] { cut(); });
-    add(tr("&Copy"), QKeySequence::Copy, selected, [this] { copy(); });
-    add(tr("&Paste"), QKeySequence::Paste, editable, [this] { Fetch(TextFrom::Clipboard); });
-    add(tr("Delete"), QKeySequence::Delete, selected && editable,
-        [this] { textCursor().removeSelectedText(); });
-    menu.addSeparator();
-    add(tr("Select All"), QKeySequence::SelectAll, !document()->isEmpty(), [this] { selectAll(); });
-    QPointer<LogView> alive(this);
-    menu.exec(event->globalPos());
-    if (alive && FlushEdits()) ensureCursorVisible();
 }
 
 void LogView::keyPressEvent(QKeyEvent* event) {
@@ -538,53 +316,6 @@ void LogView::inputMethodEvent(QInputMethodEvent* event) {
     if (FlushEdits()) ensureCursorVisible();
 }
 
-// A drop is handled here rather than by the text box, which inserts inside an edit of its own
-// where nothing can be laid out yet. Only text from other programs is dropped (none is dragged
-// out of the log), so it is always a copy.
-void LogView::dropEvent(QDropEvent* event) {
-    QDragLeaveEvent leave;
-    QPlainTextEdit::dragLeaveEvent(&leave);  // takes the drop marker away
-    if (isReadOnly() || !canInsertFromMimeData(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    setTextCursor(cursorForPosition(event->position().toPoint()));
-    QString text;
-    if (fetcher_ && !event->source()) {
-        // The other program keeps the dropped data until it is told that the drop is over, which
-        // happens once this returns; so it is fetched now, while the game goes on.
-        QEventLoop wait;
-        FetchedText fetched;
-        bool came = false;
-        QPointer<LogView> alive(this);
-        {
-            const std::unique_ptr<TextFetch> fetch =
-                fetcher_->Start(TextFrom::Drop, keep_, this, [&](const FetchedText& got) {
-                    fetched = got;
-                    came = true;
-                    wait.quit();
-                });
-            wait.exec();
-        }
-        if (!alive || !came) return;  // the game ended meanwhile
-        Report(fetched);
-        if (fetched.outcome == FetchedText::Outcome::Text) text = PlainText(fetched.text);
-    } else {
-        text = TextOf(event->mimeData());
-        if (text.size() > keep_) {
-            Report({FetchedText::Outcome::TooLong, {}});
-            text.clear();
-        }
-    }
-    if (text.isEmpty() || incoming_) {
-        event->ignore();
-        return;
-    }
-    InsertText(text);
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-}
-
 void LogView::resizeEvent(QResizeEvent* event) {
     QPlainTextEdit::resizeEvent(event);
     CheckWrap();
@@ -598,9 +329,24 @@ void LogView::changeEvent(QEvent* event) {
 // Every edit of the document that is not ours comes from the player; the wrap of what it touched
 // is looked at once the key press (or paste, or drop) is handled, or else at the next turn of the
 // event loop.
-void LogView::OnContentsChange(int position, int /*removed*/, int added) {
+void LogView::OnContentsChange(int position, int removed, int added) {
+    // The blocks before the edited one begin where they did in the running text.
+    startsValid_ = std::min(startsValid_, document()->findBlock(position).blockNumber());
     if (internal_) return;
     MarkEdited(position, added);
+    if (Telling()) {
+        // What went is gone already; its length is what the running text lost besides what came.
+        const int offset = Offset(position);
+        const int end = std::min(position + added, document()->characterCount() - 1);
+        const QString came = TextBetween(offset, Offset(end));
+        const int length = Length();
+        const int went =
+            toldLength_ >= 0 ? toldLength_ - (length - static_cast<int>(came.size())) : removed;
+        if (went > 0 || !came.isEmpty()) emit RunningTextChanged(offset, QString(went, u' '), came);
+        toldLength_ = length;
+    } else {
+        toldLength_ = -1;
+    }
     if (!flushQueued_) {
         flushQueued_ = true;
         QTimer::singleShot(0, this, [this] {
@@ -675,6 +421,7 @@ void LogView::PutPiece(QTextCursor at, const QString& piece, const QTextCursor& 
     at.insertText(piece);
     at.endEditBlock();
     FixBreaks(position, at.position() - position);
+    TellInserted(position, at.position());
     for (QTextBlock block = doc->findBlock(position); block.isValid(); block = block.next()) {
         if (!behind.isNull() && block.position() >= behind.position()) break;
         block = SplitLong(block);
@@ -697,6 +444,7 @@ void LogView::DropOldest() {
     }
     if (block == doc->firstBlock()) return;
     Guard guard(internal_);
+    const QString dropped = Telling() ? TextBetween(0, Offset(block.position())) : QString();
     QTextCursor cut(doc);
     cut.beginEditBlock();
     cut.setPosition(0);
@@ -705,6 +453,7 @@ void LogView::DropOldest() {
     cut.endEditBlock();
     SetBits(doc->firstBlock(), JoinsNext(doc->firstBlock()), false);
     Laid(doc->firstBlock());  // the edit forgot its line count; the scroll bar needs it exact
+    TellRemoved(0, dropped);
 }
 
 // Lays the player's edited stretch out again as the running text would be: the edit may pull
@@ -718,9 +467,12 @@ void LogView::Reflow(int from, int to) {
     QTextBlock block = doc->findBlock(from);
     if (JoinsPrevious(block)) block = block.previous();
     int start = block.position();
-    if (!reflowAt_.isNull()) {  // one under way already: both go on together
+    if (!reflowAt_.isNull()) {
+        // One under way already: both go on together, and the joined one goes at least past
+        // where the other stopped, whose next seam is not known to begin a line. Stopping at an
+        // earlier seam that does would leave that one as it is, a cut inside a line.
         start = std::min(start, reflowAt_.position());
-        to = std::max(to, reflowEnd_.position());
+        to = std::max({to, reflowEnd_.position(), reflowAt_.position()});
         reflowAt_ = QTextCursor();
     }
     ReflowFrom(doc->findBlock(start), to);
@@ -777,7 +529,7 @@ void LogView::GoOnReflowing() {
 }
 
 bool LogView::Settling() const {
-    return incoming_ != nullptr || !reflowAt_.isNull();
+    return incoming_ != nullptr || !reflowAt_.isNull() || edited_;
 }
 
 void LogView::CheckWrap() {
@@ -875,9 +627,22 @@ QTextLayout* LogView::Laid(const QTextBlock& block) const {
     return block.layout();
 }
 
+// The end of the log is in view. The scroll bar's value says too little: Ctrl+End, for one, stops
+// a line short of the bar's maximum when the last line fits whole with room to spare, and the
+// player is at the end all the same. Only the few blocks on screen are looked at.
 bool LogView::AtBottom() const {
     const QScrollBar* bar = verticalScrollBar();
-    return bar->value() >= bar->maximum();
+    if (bar->value() >= bar->maximum()) return true;
+    const qreal height = viewport()->height();
+    QTextBlock block = firstVisibleBlock();
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    while (block.isValid() && top <= height) {
+        const qreal bottom = top + blockBoundingRect(block).height();
+        if (!block.next().isValid()) return bottom <= height + 0.5;
+        top = bottom;
+        block = block.next();
+    }
+    return false;
 }
 
 // The first character shown at the top of the view, held by a cursor so that it stays on that

@@ -9,8 +9,9 @@
 // the last short stretch. Such a cut is invisible: Text() and copying join the stretches again,
 // and only the line breaks that are really in the log (the player may press Enter) come back.
 //
-// Where things end up after an append: if the view was at the bottom it follows the new text; if
-// the player has scrolled up to read, the view stays where it is. The player's caret and
+// Where things end up after an append: if the end of the log was in view, the view follows the new
+// text (however the player came back to the end: Ctrl+End, the wheel, the scroll bar); if the
+// player has scrolled up to read, the view stays where it is. The player's caret and
 // selection stay on the characters they were on; a caret at the very end of the log stays at the
 // end and so moves on with the new text. Undo is off: the log is not a document the player
 // writes, and an undo history would keep every message ever appended.
@@ -35,6 +36,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "text_fetch.h"
 
@@ -57,6 +59,15 @@ class LogView : public QPlainTextEdit {
     // breaks). Line breaks come back as "\n".
     QString Text() const;
 
+    // The running text by offsets, as screen readers read it, at the cost of the few blocks
+    // that changed since the last question rather than of the whole log: the offset of a
+    // document position and back, the running text's length, and the running text from `from`
+    // up to `to`.
+    int Offset(int position) const;
+    int Position(int offset) const;
+    int Length() const;
+    QString TextBetween(int from, int to) const;
+
     static constexpr qsizetype kKeepAtLeast = qsizetype{1} << 20;
     qsizetype KeepAtLeast() const { return keep_; }
     void SetKeepAtLeast(qsizetype characters);
@@ -66,8 +77,14 @@ class LogView : public QPlainTextEdit {
     void SetTextFetcher(std::unique_ptr<TextFetcher> fetcher);
     // A long paste or drop is still going in.
     bool Inserting() const;
-    // A long paste is still going in, or the lines after an edit are still being laid out again.
+    // A long paste is still going in, or the lines after an edit are still to be laid out again.
     bool Settling() const;
+
+  signals:
+    // The running text changed at `offset`: the characters of `removedText` went (or as many
+    // as it has spaces, where they were gone already) and `added` came, told in the order the
+    // changes were made. Worked out only while something is connected.
+    void RunningTextChanged(int offset, const QString& removedText, const QString& added);
 
   protected:
     QMimeData* createMimeDataFromSelection() const override;
@@ -108,6 +125,11 @@ class LogView : public QPlainTextEdit {
     bool AtBottom() const;
     QRect LinesFrom(int position);
 
+    QTextBlock StartsUpTo(int number) const;
+    bool Telling() const;
+    void TellInserted(int from, int to);
+    void TellRemoved(int offset, const QString& removed);
+
     LogLayout* layout_ = nullptr;  // the document's, owned by it
     bool internal_ = false;        // our own cuts and joins are not the player's edits
     bool edited_ = false;          // the player changed the text; the wrap is looked at once done
@@ -117,6 +139,15 @@ class LogView : public QPlainTextEdit {
     qreal wrapWidth_ = -1;  // the width and font the cuts were made for
     QFont wrapFont_;
     qsizetype keep_ = kKeepAtLeast;
+
+    // Where each block begins in the running text, by block number, right for the blocks before
+    // `startsValid_`; an edit makes the entries from its block on wrong, and they are worked out
+    // again when next asked for, from the last right one.
+    mutable std::vector<int> starts_;
+    mutable int startsValid_ = 0;
+    // The running text's length as last told, for the player's edits, whose removed characters
+    // are gone by the time the document tells of them; -1 while nobody listened.
+    int toldLength_ = -1;
 
     // A long text on its way in: what is left of it goes in before `behind`.
     struct Incoming {

@@ -1,12 +1,13 @@
 // The log's accessible interface: its text, caret and selection in offsets of the running text,
-// and its changes worked out from the text itself once each change of the document is done.
+// and its changes as the log tells them.
 #include "log_view_accessible.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessibleWidget>
 #include <QPointer>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
 
@@ -43,22 +44,77 @@ void FilterLogEvents(QAccessibleEvent* event) {
     QAccessible::installUpdateHandler(FilterLogEvents);
 }
 
-class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+// The running text round an offset, a few thousand characters either way, for the toolkit's own
+// word, sentence and paragraph boundaries, which would otherwise take the whole log for every
+// question a screen reader asks as the caret moves.
+class Around : public QAccessibleTextInterface {
   public:
-    explicit LogViewAccessible(LogView* view)
-        : QAccessibleWidget(view, QAccessible::EditableText), reported_(view->Text()) {
-        QObject::connect(view->document(), &QTextDocument::contentsChange, view, [this] {
-            if (queued_) return;
-            queued_ = true;
-            QTimer::singleShot(0, Log(), [face = QPointer<LogView>(Log()), this] {
-                if (face) Settle();
-            });
-        });
-        QObject::connect(view, &QPlainTextEdit::cursorPositionChanged, view, [this] {
-            if (queued_) return;
-            QAccessibleTextCursorEvent moved(Log(), cursorPosition());
-            Send(moved);
-        });
+    static constexpr int kReach = 4096;
+    Around(const LogView* log, int offset) : base(std::max(0, offset - kReach)) {
+        text_ = log->TextBetween(base, offset + kReach);
+    }
+    const int base;
+
+    QString text(int startOffset, int endOffset) const override {
+        return text_.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(text_.size()); }
+    void selection(int, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+        return {};
+    }
+
+  private:
+    QString text_;
+};
+
+class LogViewAccessible : public QAccessibleWidget,
+                          public QAccessibleTextInterface,
+                          public QAccessible::ActivationObserver {
+  public:
+    explicit LogViewAccessible(LogView* view) : QAccessibleWidget(view, QAccessible::EditableText) {
+        // The caret moves in the middle of an edit, before the log has marked its breaks; where
+        // it is, is told once the edit is done.
+        QObject::connect(view, &QPlainTextEdit::cursorPositionChanged, view,
+                         [this] { QueueCaret(); });
+        QAccessible::installActivationObserver(this);
+        accessibilityActiveChanged(QAccessible::isActive());
+    }
+    ~LogViewAccessible() override { QAccessible::removeActivationObserver(this); }
+
+    // The log works out its changes in running-text offsets only while this listens, and this
+    // listens only while assistive technology does.
+    void accessibilityActiveChanged(bool active) override {
+        if (active == static_cast<bool>(told_)) return;
+        if (!active) {
+            QObject::disconnect(told_);
+            told_ = {};
+            return;
+        }
+        told_ = QObject::connect(Log(), &LogView::RunningTextChanged, Log(),
+                                 [this](int offset, const QString& removed, const QString& added) {
+                                     if (!removed.isEmpty()) {
+                                         QAccessibleTextRemoveEvent event(Log(), offset, removed);
+                                         Send(event);
+                                     }
+                                     if (!added.isEmpty()) {
+                                         QAccessibleTextInsertEvent event(Log(), offset, added);
+                                         Send(event);
+                                     }
+                                     QueueCaret();
+                                 });
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -81,9 +137,9 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
 
     // The running text and positions in it.
     QString text(int startOffset, int endOffset) const override {
-        return Log()->Text().mid(startOffset, endOffset - startOffset);
+        return Log()->TextBetween(startOffset, endOffset);
     }
-    int characterCount() const override { return static_cast<int>(Log()->Text().size()); }
+    int characterCount() const override { return Log()->Length(); }
     int cursorPosition() const override { return ToOffset(Log()->textCursor().position()); }
     void setCursorPosition(int position) override {
         QTextCursor c = Log()->textCursor();
@@ -132,6 +188,32 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
         Log()->ensureCursorVisible();
         Log()->setTextCursor(keep);
     }
+    // A line is a line as the log shows it; other boundaries are found in the text round the
+    // offset.
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                             int* endOffset) const override {
+        if (type == QAccessible::NoBoundary)
+            return QAccessibleTextInterface::textBeforeOffset(offset, type, startOffset, endOffset);
+        if (type == QAccessible::LineBoundary) return Line(offset, -1, startOffset, endOffset);
+        return Near(offset, type, startOffset, endOffset,
+                    &QAccessibleTextInterface::textBeforeOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                            int* endOffset) const override {
+        if (type == QAccessible::NoBoundary)
+            return QAccessibleTextInterface::textAfterOffset(offset, type, startOffset, endOffset);
+        if (type == QAccessible::LineBoundary) return Line(offset, 1, startOffset, endOffset);
+        return Near(offset, type, startOffset, endOffset,
+                    &QAccessibleTextInterface::textAfterOffset);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                         int* endOffset) const override {
+        if (type == QAccessible::NoBoundary)
+            return QAccessibleTextInterface::textAtOffset(offset, type, startOffset, endOffset);
+        if (type == QAccessible::LineBoundary) return Line(offset, 0, startOffset, endOffset);
+        return Near(offset, type, startOffset, endOffset, &QAccessibleTextInterface::textAtOffset);
+    }
+
     QString attributes(int offset, int* startOffset, int* endOffset) const override {
         *startOffset = 0;
         *endOffset = characterCount();
@@ -142,58 +224,57 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
   private:
     LogView* Log() const { return static_cast<LogView*>(widget()); }
 
-    // A document position as an offset of the running text and back: a break between blocks is
-    // a "\n" of the running text where the log has a line break, and nothing where the widget
-    // cut it (a block's text never holds a "\n").
-    int ToOffset(int position) const {
-        const QString running = Log()->Text();
-        int offset = 0;
-        for (QTextBlock b = Log()->document()->firstBlock(); b.isValid(); b = b.next()) {
-            if (position < b.position() + b.length()) return offset + position - b.position();
-            offset += b.length() - 1;
-            if (offset < running.size() && running[offset] == u'\n') ++offset;
-        }
-        return offset;
-    }
-    int ToPosition(int offset) const {
-        const QString running = Log()->Text();
-        int at = 0;
-        for (QTextBlock b = Log()->document()->firstBlock(); b.isValid(); b = b.next()) {
-            const int length = b.length() - 1;
-            if (offset <= at + length) return b.position() + std::max(offset - at, 0);
-            at += length;
-            if (at < running.size() && running[at] == u'\n') ++at;
-        }
-        return Log()->document()->characterCount() - 1;
+    using Query = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*,
+                                                        int*) const;
+    QString Near(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset,
+                 Query query) const {
+        const Around around(Log(), offset);
+        const QString found = (around.*query)(offset - around.base, type, startOffset, endOffset);
+        if (*startOffset >= 0) *startOffset += around.base;
+        if (*endOffset >= 0) *endOffset += around.base;
+        return found;
     }
 
-    // Tells what changed since the text last told: at most one removal and one insertion, found
-    // from the common beginning and end of the two texts.
-    void Settle() {
-        queued_ = false;
-        const QString now = Log()->Text();
-        const qsizetype shorter = std::min(now.size(), reported_.size());
-        qsizetype head = 0;
-        while (head < shorter && now[head] == reported_[head])
-            ++head;
-        qsizetype tail = 0;
-        while (tail < shorter - head &&
-               now[now.size() - 1 - tail] == reported_[reported_.size() - 1 - tail]) {
-            ++tail;
+    // The shown line that holds `offset`, or the one `step` lines before or after it.
+    QString Line(int offset, int step, int* startOffset, int* endOffset) const {
+        *startOffset = *endOffset = -1;
+        const QTextDocument* doc = Log()->document();
+        const int position = ToPosition(std::clamp(offset, 0, characterCount()));
+        QTextBlock block = doc->findBlock(position);
+        auto layout = [doc](const QTextBlock& b) {
+            doc->documentLayout()->blockBoundingRect(b);
+            return b.layout();
+        };
+        const QTextLine at = layout(block)->lineForTextPosition(position - block.position());
+        int line = at.isValid() ? at.lineNumber() : 0;
+        line += step;
+        while (block.isValid() && line < 0) {
+            block = block.previous();
+            if (block.isValid()) line += layout(block)->lineCount();
         }
-        const QString gone = reported_.mid(head, reported_.size() - head - tail);
-        const QString added = now.mid(head, now.size() - head - tail);
-        reported_ = now;
-        if (!gone.isEmpty()) {
-            QAccessibleTextRemoveEvent removed(Log(), static_cast<int>(head), gone);
-            Send(removed);
+        while (block.isValid() && line >= layout(block)->lineCount()) {
+            line -= layout(block)->lineCount();
+            block = block.next();
         }
-        if (!added.isEmpty()) {
-            QAccessibleTextInsertEvent inserted(Log(), static_cast<int>(head), added);
-            Send(inserted);
-        }
-        QAccessibleTextCursorEvent moved(Log(), cursorPosition());
-        Send(moved);
+        if (!block.isValid()) return {};
+        const QTextLine shown = block.layout()->lineAt(line);
+        *startOffset = ToOffset(block.position() + shown.textStart());
+        *endOffset = *startOffset + shown.textLength();
+        return Log()->TextBetween(*startOffset, *endOffset);
+    }
+
+    int ToOffset(int position) const { return Log()->Offset(position); }
+    int ToPosition(int offset) const { return Log()->Position(offset); }
+
+    void QueueCaret() {
+        if (caretQueued_ || !QAccessible::isActive()) return;
+        caretQueued_ = true;
+        QTimer::singleShot(0, Log(), [face = QPointer<LogView>(Log()), this] {
+            if (!face) return;
+            caretQueued_ = false;
+            QAccessibleTextCursorEvent moved(Log(), cursorPosition());
+            Send(moved);
+        });
     }
 
     void Send(QAccessibleEvent& event) {
@@ -202,8 +283,8 @@ class LogViewAccessible : public QAccessibleWidget, public QAccessibleTextInterf
         QAccessible::installUpdateHandler(mine);
     }
 
-    QString reported_;
-    bool queued_ = false;
+    bool caretQueued_ = false;
+    QMetaObject::Connection told_;
 };
 
 }  // namespace
