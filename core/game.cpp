@@ -59,6 +59,9 @@ constexpr std::array<Direction, 4> kDirections = {{
 }};
 constexpr int kUpBlock = 2;
 
+// A held walk's steps are told no oftener than once a second.
+constexpr int kTicksBetweenStepNews = 10;
+
 // Health only ever goes down; it stops at the bottom of the 16-bit range instead of wrapping.
 int16_t Lower(int16_t value, int amount) {
     return static_cast<int16_t>(std::max<int>(INT16_MIN, value - amount));
@@ -232,13 +235,22 @@ void Game::MovementTick() {
     }
     if (walking) {
         ++walkTicks_;
+        ++ticksSinceStepNews_;
         if (enteredRoom_) {
             walkSteps_ = 0;  // the new room's square is told now, not again at the key's release
             host_.Tell(DescribeSurroundings(m));
         } else if (stepped_) {
             ++walkSteps_;
             refusalTold_ = false;
-            host_.Tell(StepNews(m, steppedAcross_, tookKey_));
+            // A held key steps every tick, faster than any sentence: the first step, what stops
+            // him ahead, the key and one step a second are told, so the news never falls behind
+            // the knight; the walk's end follows at the key's release.
+            const std::string news = StepNews(m, steppedAcross_, tookKey_);
+            if (walkSteps_ == 1 || tookKey_ || ticksSinceStepNews_ >= kTicksBetweenStepNews ||
+                news.find(" Ahead: ") != std::string::npos) {
+                host_.Tell(news);
+                ticksSinceStepNews_ = 0;
+            }
         } else if (refusedCode_ && !refusalTold_) {
             refusalTold_ = true;
             host_.Tell(RefusedStepNews(*refusedCode_));

@@ -133,6 +133,7 @@ class Game {
     bool pressedSinceLog_ = false;
     int walkTicks_ = 0;  // movement ticks since the walk's first arrow key went down
     int walkSteps_ = 0;  // steps taken in them
+    int ticksSinceStepNews_ = 0;
     bool refusalTold_ = false;
     bool walkEndPending_ = false;  // the walk's last arrow key was let go since the last tick
     int releasedSinceTick_ = 0;    // the key let go since the last movement tick, if any

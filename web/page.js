@@ -51,7 +51,6 @@
   const frmMain = document.getElementById('frmMain');
   const picMain = document.getElementById('picMain');
   const txtMain = document.getElementById('txtMain');
-  const mapWords = document.getElementById('mapWords');
   const news = document.getElementById('news');
   const Inv = [];
   let FrmMonster = null;
@@ -288,8 +287,13 @@
       const piece = document.createElement('canvas');
       piece.className = 'picture';
       piece.dataset.name = `Monster(${control})`;
-      piece.setAttribute('role', 'img');
-      piece.setAttribute('aria-label', `Sea serpent, part ${7 * r + c + 1} of 14`);
+      // A screen reader hears of one sea serpent, not of fourteen pieces.
+      if (r === 0 && c === 0) {
+        piece.setAttribute('role', 'img');
+        piece.setAttribute('aria-label', 'A sea serpent');
+      } else {
+        piece.setAttribute('aria-hidden', 'true');
+      }
       piece.width = piece.height = PICTURE;
       piece.style.cssText = `left: ${SERPENT_LEFT + PICTURE * c}px; top: ${SERPENT_TOP + PICTURE * r}px; ` +
                             `width: ${PICTURE}px; height: ${PICTURE}px`;
@@ -332,6 +336,21 @@
       if (!started) showEnded();
     });
   }
+
+  // Tab and Shift+Tab go round the controls of the game's window that has the focus, as in a
+  // desktop window, and never on to the rest of the page.
+  document.addEventListener('keydown', (event) => {
+    if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
+    const panel = document.activeElement && document.activeElement.closest('section.window');
+    if (!panel || panel.hidden) return;
+    const stops = [...panel.querySelectorAll('[tabindex="0"], button, textarea')].filter(
+      (e) => e.tabIndex >= 0 && !e.hidden && !e.disabled && e.getClientRects().length > 0);
+    if (stops.length === 0) return;
+    const at = stops.indexOf(document.activeElement);
+    const next = stops[(at + (event.shiftKey ? stops.length - 1 : 1)) % stops.length];
+    event.preventDefault();
+    next.focus();
+  });
 
   function buildMain() {
     const frame = $(frmMain, 'Frame1');
@@ -465,12 +484,6 @@
       }
     }
     present(picMain, view);
-    // What a screen reader says of the map follows the knight, and each change is told.
-    const around = game ? game.UTF8ToString(game._qm_surroundings()) : '';
-    if (around && around !== mapWords.textContent) {
-      mapWords.textContent = around;
-      announce(around);
-    }
   }
 
   function showFight(fight, state) {
@@ -478,16 +491,10 @@
     $(fight, 'Picture1').setAttribute('aria-label', state.PortraitWords);
     $(fight, 'MonsterHP').textContent = state.MonsterHP;
     $(fight, 'YouHP').textContent = state.YouHP;
-    // The numbers say whose they are to a screen reader, which hears every change of them.
-    const health = state.MonsterHealthWords;
-    const yours = state.YourHealthWords;
-    const changed = $(fight, 'MonsterHP').getAttribute('aria-label') !== health ||
-                    $(fight, 'YouHP').getAttribute('aria-label') !== yours;
-    $(fight, 'MonsterHP').setAttribute('aria-label', health);
-    $(fight, 'YouHP').setAttribute('aria-label', yours);
-    if (changed) announce(`${health}. ${yours}.`);
+    // The numbers say whose they are to a screen reader; each blow's news comes from the game.
+    $(fight, 'MonsterHP').setAttribute('aria-label', state.MonsterHealthWords);
+    $(fight, 'YouHP').setAttribute('aria-label', state.YourHealthWords);
     $(fight, 'YouWin').textContent = state.YouWinCaption;
-    if (state.YouWinVisible && $(fight, 'YouWin').hidden) announce(state.YouWinCaption);
     $(fight, 'YouWin').hidden = !state.YouWinVisible;
     // The spell is cast: the keyboard goes on with the sword rather than falling to the page.
     const spellHadFocus = document.activeElement === $(fight, 'Spell');
@@ -543,12 +550,11 @@
     $(fight, 'Picture1').focus();
   }
 
-  // The one place the game's news is told to screen readers: a line in the unseen live region.
-  // The same news twice in a row is told once; the region keeps only its newest lines.
-  let lastNews = '';
+  // The one place the game's news is told to screen readers: a line in the unseen live region,
+  // which is on the page from the start (a region that has just appeared is not read). The game
+  // decides what is news; the region keeps only its newest lines.
   function announce(text) {
-    if (!text || text === lastNews) return;
-    lastNews = text;
+    if (!text) return;
     const line = document.createElement('p');
     line.textContent = text;
     news.append(line);
@@ -559,11 +565,9 @@
     appendLog(text) {
       // Straight behind the current text; neither the caret nor the scroll position moves.
       txtMain.setRangeText(text, txtMain.value.length, txtMain.value.length, 'preserve');
-      announce(text);
     },
     setLog(text) {
       txtMain.value = text;
-      announce(text);
     },
     drawMapView,
     setInventoryCaption(index, caption) {
@@ -571,11 +575,16 @@
       if (before === caption) return;
       Inv[index].textContent = caption;
       Inv[index].setAttribute('aria-label', words('qm_inventory_place', caption));
-      announce(words('qm_inventory_change', before, caption));
     },
+    tell: announce,
     fightWindow,
     // A new fight in the open fight window: it comes over every other window of the page.
-    raiseFightWindow() { if (!ended && FrmMonster) FrmMonster.style.zIndex = String(++topZ); },
+    // The keyboard goes with it, to the portrait, as in a new fight window.
+    raiseFightWindow() {
+      if (ended || !FrmMonster) return;
+      FrmMonster.style.zIndex = String(++topZ);
+      $(FrmMonster, 'Picture1').focus();
+    },
     endProgram: showEnded,
     fatalError,
   };
@@ -825,6 +834,8 @@
     document.getElementById('rooms').hidden = false;
     frmStart.style.zIndex = String(++topZ);
     openCentred(frmStart);
+    // A screen reader's click on the focus lands on this patch of bare background.
+    $(frmStart, 'StartPlace').focus();
     // The title is painted straight after this frame; a test reads the time from here.
     requestAnimationFrame(() => performance.mark('quillmoor:title'));
     keepForOffline();

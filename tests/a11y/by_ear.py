@@ -14,10 +14,14 @@ import subprocess
 import sys
 import time
 
-import pyatspi
-from gi.repository import GLib
+if sys.argv[1] != "--heard":  # the speech log is read after the session and its bus are gone
+    import pyatspi
+    from gi.repository import GLib
 
-game, folder = sys.argv[1], sys.argv[2]
+if sys.argv[1] == "--heard":
+    game, folder = None, None
+else:
+    game, folder = sys.argv[1], sys.argv[2]
 orca_log = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--orca" else None
 
 news = []  # (time, text) of each notification shown
@@ -36,7 +40,9 @@ def on_event(event):
         pass
 
 
-pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing", "window:activate")
+if game is not None:
+    pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing",
+                                           "window:activate")
 
 
 def pump(seconds):
@@ -50,6 +56,8 @@ def pump(seconds):
 
 def fail(message):
     print("FAIL: " + message, file=sys.stderr)
+    if game is None:
+        sys.exit(1)
     print("news so far:\n  " + "\n  ".join(t for _, t in news), file=sys.stderr)
     app = application()
     if app:
@@ -100,7 +108,7 @@ def room(name):
             for line in open(os.path.join(folder, name), encoding="latin-1") if line.strip()][:15]
 
 
-world = room("Room1.dat")
+world = room("Room1.dat") if folder else None
 at = [0, 0]
 WALKABLE = set(range(2, 10)) | {31} | set(range(41, 46))
 
@@ -159,7 +167,7 @@ def hold_run(k, squares, ends_walk=True):
     up = time.time()
     steps = told_since(mark, r"^(You take the key\. )?(Column|Row) \d+\.")
     long = [t for t in steps if len(t) > 50]
-    if len(steps) != squares or long:
+    if not 1 <= len(steps) <= 1 + squares // 10 + 2 or long:
         fail("a run of %d steps %s was told as %s" % (squares, k, steps))
     if not ends_walk:
         return
@@ -170,16 +178,33 @@ def hold_run(k, squares, ends_walk=True):
         fail("the walk to %s ended with %r" % (goal, end))
     if squares == 1 and not end.startswith("Above: "):
         fail("one step ended with %r" % end)
+    if squares > 1:
+        listen(told_since(mark))  # a player by ear hears where a long walk ended
+
+
+def open_ahead(square, k):
+    dx, dy = {"Left": (-1, 0), "Right": (1, 0), "Up": (0, -1), "Down": (0, 1)}[k]
+    c, r = square[0] + dx, square[1] + dy
+    return 1 <= c <= 20 and 1 <= r <= 14 and world[r - 1][c - 1] in WALKABLE
 
 
 def walk_to(goal, avoid=(), fight_at_end=False):
+    """Straight runs that end before something in the way are held (that last step is always
+    told); the others are walked a press a square, as a player by ear does."""
     path = route(tuple(goal), avoid)
     while path:
         k, n = path[0], 1
         while n < len(path) and path[n] == k:
             n += 1
-        # A fight lets go of the key itself: that walk's end is no news.
-        hold_run(k, n, ends_walk=not (fight_at_end and n == len(path)))
+        dx, dy = {"Left": (-1, 0), "Right": (1, 0), "Up": (0, -1), "Down": (0, 1)}[k]
+        end = (at[0] + dx * n, at[1] + dy * n)
+        last = fight_at_end and n == len(path)
+        if n == 1 or last or not open_ahead(end, k):
+            # A fight lets go of the key itself: that walk's end is no news.
+            hold_run(k, n, ends_walk=not last)
+        else:
+            for _ in range(n):
+                hold_run(k, 1)
         path = path[n:]
 
 
@@ -231,6 +256,7 @@ def press_in_fight(keys, expect):
     told = told_since(mark)
     if told[0] != expect:
         fail("the blow was told as %s, not %r first" % (told, expect))
+    listen(told)
     return told
 
 
@@ -244,6 +270,7 @@ def fight(who, blows, mark, spell=False):
     if not active or active[-1] > attack[0]:
         fail("%r was told before the fight window became active (%s)" % (attack[1], activations))
     health = [int(v) for v in re.findall(r"-?\d+", attack[1])]
+    listen(told_since(mark))
     if spell:
         key("key", "Tab", "Tab", "Tab")
         told = press_in_fight(["space"], "Monster health %d. Your health %d." %
@@ -268,6 +295,90 @@ def fight(who, blows, mark, spell=False):
              activations[-1][0] > attack[0])
     pump(0.3)
 
+
+# ---- what a listener heard of Orca's speech ------------------------------------------------------
+
+CHARS_PER_SECOND = 14.7  # Orca's default rate, as espeak-ng speaks it
+
+
+def heard(log):
+    """Orca's speech as a listener hears it: each utterance waits for the one before; at every
+    interruption (each key press among them) Orca stops speaking and drops what is queued.
+    Returns (text, spoken at, starts, ends, heard whole) for each utterance."""
+    events = []
+    stamp = r"^(\d+):(\d+):(\d+\.\d+) - "
+    for line in open(log, encoding="utf-8", errors="replace"):
+        m = re.match(stamp + r"SPEECH OUTPUT: '(.*)'\s*\{", line)
+        if m:
+            events.append((int(m.group(1)) * 3600 + int(m.group(2)) * 60 + float(m.group(3)),
+                           m.group(4)))
+            continue
+        m = re.match(stamp + r"DEFAULT: Interrupting presentation", line)
+        if m:
+            events.append((int(m.group(1)) * 3600 + int(m.group(2)) * 60 + float(m.group(3)),
+                           None))
+    result, busy_until, current = [], 0.0, None
+    for t, text in events:
+        if text is None:
+            # Whatever is still to come is dropped; what is being said stops now.
+            for r in result:
+                if r[3] > t:
+                    r[4] = False
+                    r[3] = max(r[2], t) if r[2] < t else r[2]
+            busy_until = t
+            continue
+        start = max(t, busy_until)
+        end = start + len(text) / CHARS_PER_SECOND
+        result.append([text, t, start, end, True])
+        busy_until = end
+    return result
+
+
+def listen(texts):
+    """With Orca, a player waits until it has said `texts`, and the window they came with, before
+    the next key (Orca writes its log as it likes, so the wait is reckoned from the texts)."""
+    if orca_log:
+        pump(sum(len(t) + 20 for t in texts) / CHARS_PER_SECOND + 6.0)
+
+
+def check_heard(log):
+    said = heard(log)
+    def find(prefix):
+        return [r for r in said if r[0].startswith(prefix)]
+    for prefix in ("notification Hurry the princess", "notification The monster knight attacks!",
+                   "notification The sea serpent attacks!"):
+        if not find(prefix) or not all(r[4] for r in find(prefix)):
+            fail("a listener did not hear %r whole: %s" % (prefix, find(prefix)))
+    wins = find("notification YOU WIN.")
+    if len(wins) != 2 or not all(r[4] for r in wins):
+        fail("a listener heard the wins as %s" % wins)
+    # Each win is the first thing said after the key's own echo.
+    waits = [r[2] - r[1] for r in wins]
+    ends = find("notification At column")
+    unheard = [r for r in ends if not r[4]]
+    if unheard:
+        fail("a listener who waits did not hear where a walk ended: %s" % unheard)
+    end_waits = [r[2] - r[1] for r in ends]
+    titles = find("Quillmoor dialog")
+    fights = find("Fight dialog")
+    if len(titles) != 1 or len(fights) > 2:
+        fail("window names said again: %s %s" % (titles, fights))
+    twice = [a[0] for a, b in zip(said, said[1:]) if a[0] == b[0] and b[1] - a[1] < 1.0 and
+             "notification" in a[0] and "Bridge Operator" not in a[0]]
+    if twice:
+        fail("Orca said twice: %s" % twice)
+    steps = [r for r in said if re.match(r"notification (Column|Row) \d+\.", r[0])]
+    longest = max(r[3] - r[2] for r in steps) if steps else 0
+    print("heard: %d utterances; each win began %.2f-%.2f s after it was told; %d walk ends "
+          "began %.1f-%.1f s after; the longest step news lasts %.1f s" %
+          (len(said), min(waits), max(waits), len(ends), min(end_waits), max(end_waits),
+           longest))
+
+
+if sys.argv[1] == "--heard":
+    news = []
+    check_heard(sys.argv[2])
+    sys.exit(0)
 
 # ---- the game ---------------------------------------------------------------------------------
 
@@ -304,9 +415,11 @@ try:
             pump(0.2)
         print("clicking the title's background at %d, %d" % (box.x + box.width // 2,
                                                              box.y + box.height // 2))
+        # Two clicks as a player presses a key twice quickly, the way Orca makes them.
         for _ in range(2):
             pyatspi.Registry.generateMouseEvent(box.x + box.width // 2, box.y + box.height // 2,
                                                 "b1c")
+            pump(0.15)
     opening = wait_for("the opening text", lambda: told_since(0, r"^Hurry the princess"), 15)
     if len(opening) != 1 or not follow(opening[0]) or at != [10, 9]:
         fail("the start told %s" % told_since(0))
@@ -315,6 +428,7 @@ try:
     pump(0.5)
     if len(news) != 1:
         fail("the start told more than its one news")
+    listen(opening)
 
     tap("Right")
 

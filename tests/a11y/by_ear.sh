@@ -52,14 +52,17 @@ orca_args=()
 if [ "$1" = --orca ]; then
     orca --replace --debug-file="$2" >/dev/null 2>&1 &
     orca=$!
-    trap "kill $orca 2>/dev/null; wait $orca 2>/dev/null" EXIT
+    # Orca writes the rest of its log as it ends; one that will not end is killed.
+    trap "kill $orca 2>/dev/null; for _ in \$(seq 100); do kill -0 $orca 2>/dev/null || break; sleep 0.05; done; kill -9 $orca 2>/dev/null; wait $orca 2>/dev/null" EXIT
     for _ in $(seq 200); do grep -q "Startup complete" "$2" 2>/dev/null && break; sleep 0.05; done
     orca_args=(--orca "$2")
 fi
-timeout 300 "$3" "$4/by_ear.py" "$5" "$6" "${orca_args[@]}"
+timeout 900 "$3" "$4/by_ear.py" "$5" "$6" "${orca_args[@]}"
 '
 # dbus-run-session ends the session's bus and every service it started when the script ends.
 dbus-run-session -- bash -c "$inner" by_ear "${1:-none}" "${2:-}" "$py" "$here" \
     "$build/quillmoor" "$build" &
 pids+=($!)
 wait "${pids[-1]}"
+# What a listener heard, from Orca's whole log.
+if [ "${1:-}" = --orca ]; then "$py" "$here/by_ear.py" --heard "$2"; fi

@@ -52,6 +52,17 @@ TEST_F(News, StepsAreShortAndTheWalksEndIsToldWhenTheKeyIsLetGo) {
     EXPECT_EQ(Fresh(), (std::vector<std::string>{
                            "Row 10.", "Above: grass. Left: grass. Right: grass. Below: grass."}));
 
+    // A long walk is told a step a second, never falling behind him.
+    Place(1, 13, 0, 6);
+    game.KeyDown(key::Right);
+    Tick(15);
+    game.KeyUp(key::Right);
+    Tick();
+    EXPECT_EQ(Fresh(), (std::vector<std::string>{
+                           "Column 2.", "Column 12.",
+                           "At column 16, row 13. Above: grass. Left: grass. Right: grass. "
+                           "Below: grass."}));
+
     // Let go before any tick: nothing moved, and the player hears so.
     game.KeyDown(key::Left);
     game.KeyUp(key::Left);
@@ -108,7 +119,7 @@ TEST_F(News, ARepeatSeenAsReleaseAndPressIsNoNewPress) {
     Tick();
     game.KeyUp(key::Left);
     Tick();
-    EXPECT_EQ(Fresh(), (std::vector<std::string>{"Column 9.", "Column 8.", "Column 7.",
+    EXPECT_EQ(Fresh(), (std::vector<std::string>{"Column 9.",
                                                  "At column 7, row 9. Above: grass. Left: grass. "
                                                  "Right: grass. Below: grass."}));
 }
