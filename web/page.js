@@ -321,6 +321,11 @@
     client.addEventListener('dblclick', (event) => {
       if (event.button === 0 && onBackground(event)) startGame();
     });
+    // A click on the background moves no focus: a screen reader's click on its patch leaves the
+    // screen reader there, so its second click lands there too.
+    client.addEventListener('mousedown', (event) => {
+      if (onBackground(event)) event.preventDefault();
+    });
     // On a touch screen two quick taps close together on the background are the double-click.
     let lastTap = null;
     client.addEventListener('pointerup', (event) => {
@@ -337,11 +342,11 @@
     });
   }
 
-  // Tab and Shift+Tab go round the controls of the game's window that has the focus, as in a
+  // In a game, Tab and Shift+Tab go round the controls of the window that has the focus, as in a
   // desktop window, and never on to the rest of the page.
   document.addEventListener('keydown', (event) => {
     if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
-    const panel = document.activeElement && document.activeElement.closest('section.window');
+    const panel = document.activeElement && document.activeElement.closest('#frmMain, #FrmMonster');
     if (!panel || panel.hidden) return;
     const stops = [...panel.querySelectorAll('[tabindex="0"], button, textarea')].filter(
       (e) => e.tabIndex >= 0 && !e.hidden && !e.disabled && e.getClientRects().length > 0);

@@ -53,7 +53,7 @@ if [ "$1" = --orca ]; then
     orca --replace --debug-file="$2" >/dev/null 2>&1 &
     orca=$!
     # Orca writes the rest of its log as it ends; one that will not end is killed.
-    trap "kill $orca 2>/dev/null; for _ in \$(seq 100); do kill -0 $orca 2>/dev/null || break; sleep 0.05; done; kill -9 $orca 2>/dev/null; wait $orca 2>/dev/null" EXIT
+    trap "kill $orca 2>/dev/null; for _ in \$(seq 400); do kill -0 $orca 2>/dev/null || break; sleep 0.05; done; kill -9 $orca 2>/dev/null; wait $orca 2>/dev/null" EXIT
     for _ in $(seq 200); do grep -q "Startup complete" "$2" 2>/dev/null && break; sleep 0.05; done
     orca_args=(--orca "$2")
 fi

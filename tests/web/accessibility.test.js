@@ -44,7 +44,7 @@ describe('the page for a screen reader', { skip: !chromium && 'the accessibility
     await s.nextFrame(page);
     let all = nodes(await page.accessibility.snapshot({ interestingOnly: false }));
     assert.equal(named(all, 'dialog', 'Quillmoor').length, 1, 'the main window');
-    const [map] = named(all, 'application', 'Map');
+    const [map] = named(all, 'toolbar', 'Map');
     assert.ok(map, 'the map view');
     assert.equal(map.description, "The knight's map. The arrow keys walk, Space talks.");
     let told = await page.$$eval('#news p', (ps) => ps.map((p) => p.textContent));
