@@ -92,4 +92,19 @@ describe('the page for a screen reader', { skip: !chromium && 'the accessibility
     assert.deepEqual(stops.slice(3), [stops[1], stops[0], stops[2]], stops.join(' '));
     await page.close();
   });
+
+  // The serpent in the open window, which still shows the first fight's "YOU WIN".
+  test('a new fight in the open window takes the focus, says who attacks, and its result is told', async () => {
+    const page = await s.startedPage(shared);
+    const player = await s.playToTheMonsterKnightsDefeat(page);
+    await s.waitFor(page, () => window.quillmoor.state().World[2][11] === 2, null, 'the monster knight gone');
+    await player.clickView();
+    await player.walkTo(5, 4);
+    await s.waitFor(page, () => document.activeElement?.dataset.name === 'Picture1', null, 'the focus on the serpent');
+    for (let i = 0; i < 7; ++i) await player.click('Command1');
+    const told = await page.$$eval('#news p', (ps) => ps.map((p) => p.textContent));
+    assert.ok(told.includes('The sea serpent attacks! Monster health 150. Your health 76.'), told.join(' | '));
+    assert.equal(told.at(-1), 'YOU LOSE. Monster health 45. Your health -8.', 'without the spell the seventh blow loses');
+    await page.close();
+  });
 });
