@@ -402,7 +402,8 @@ try:
     pump(0.3)
     # Orca's left-click command clicks the middle of the focused control; twice quickly starts.
     if orca_log:
-        pump(1.0)
+        # As a player does, after Orca has read the title and the focus to him.
+        pump(5.0)
         key("key", "--delay", "150", "KP_Divide", "KP_Divide")
     else:
         # The window manager places the window after it is shown: its place must have settled.
