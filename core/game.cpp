@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "surroundings.h"
 #include "tiles.h"
 
 namespace quillmoor {
@@ -58,6 +59,9 @@ constexpr std::array<Direction, 4> kDirections = {{
 }};
 constexpr int kUpBlock = 2;
 
+// A held walk's steps are told no oftener than once a second.
+constexpr int kTicksBetweenStepNews = 10;
+
 // Health only ever goes down; it stops at the bottom of the 16-bit range instead of wrapping.
 int16_t Lower(int16_t value, int amount) {
     return static_cast<int16_t>(std::max<int>(INT16_MIN, value - amount));
@@ -106,6 +110,8 @@ bool Game::Start(const std::string& programDir, const WorldWords& words) {
     host_.SetLog(kOpeningText);
     m.Dialogue = kDialogue;
     started_ = true;
+    lastLogTold_ = kOpeningText;
+    host_.Tell(StartNews(kOpeningText, m));
     return true;
 }
 
@@ -127,11 +133,27 @@ static int16_t* HoldFlag(MainState& m, int keyCode) {
     }
 }
 
+bool Game::AnyArrowHeld() const {
+    const MainState& m = frmMain;
+    return m.HoldLeft == kTrue || m.HoldUp == kTrue || m.HoldRight == kTrue || m.HoldDown == kTrue;
+}
+
 void Game::KeyDown(int keyCode) {
     if (ended_) return;
+    // A key let go and pressed again before the next tick is one press: a window system may
+    // deliver a held key's repeats that way.
+    const bool again = keyCode == releasedSinceTick_;
+    releasedSinceTick_ = 0;
+    if (!again) pressedSinceLog_ = true;
     if (keyCode == key::Escape) {
         EndNow();
     } else if (int16_t* hold = HoldFlag(frmMain, keyCode)) {
+        const bool arrow = keyCode != key::Space;
+        if (arrow && again) walkEndPending_ = false;
+        if (arrow && !again && !AnyArrowHeld()) {
+            walkTicks_ = walkSteps_ = 0;
+            refusalTold_ = walkEndPending_ = false;
+        }
         *hold = kTrue;
     }
 }
@@ -139,13 +161,44 @@ void Game::KeyDown(int keyCode) {
 // Escape has no flag: its key-up, like any other key's, does nothing.
 void Game::KeyUp(int keyCode) {
     if (ended_) return;
-    if (int16_t* hold = HoldFlag(frmMain, keyCode)) *hold = kFalse;
+    int16_t* hold = HoldFlag(frmMain, keyCode);
+    if (!hold) return;
+    // A key the game let go itself (a fight began) ended no walk of the player's.
+    const bool wasHeld = *hold == kTrue;
+    *hold = kFalse;
+    if (!wasHeld || !started_) return;
+    releasedSinceTick_ = keyCode;
+    if (keyCode != key::Space && !AnyArrowHeld()) walkEndPending_ = true;
+}
+
+// The walk's end, told at the first tick after its last arrow key was let go. The steps' own news
+// was cut short by the key's repeats, so the square he stopped on is told; a press that ended
+// before any move did nothing, and says so.
+void Game::TellWalkEnd() {
+    walkEndPending_ = false;
+    if (walkTicks_ == 0) {
+        host_.Tell(TooShortPressNews());
+    } else if (walkSteps_ > 0) {
+        host_.Tell(WalkEndNews(frmMain, walkSteps_ > 1));
+    }
+    walkTicks_ = walkSteps_ = 0;
 }
 
 void Game::FocusLost() {
     if (ended_) return;
     MainState& m = frmMain;
     m.HoldLeft = m.HoldUp = m.HoldRight = m.HoldDown = m.HoldSpace = kFalse;
+    walkEndPending_ = false;
+}
+
+// Every log message is news, once: the same message again (a key held against a locked door, Space
+// held before a figure) is news only when a key was pressed since.
+void Game::Log(const std::string& text) {
+    host_.AppendLog(text);
+    if (ended_ || (text == lastLogTold_ && !pressedSinceLog_)) return;
+    lastLogTold_ = text;
+    pressedSinceLog_ = false;
+    host_.Tell(text);
 }
 
 void Game::MovementTick() {
@@ -170,10 +223,38 @@ void Game::MovementTick() {
         }
     }
 
+    releasedSinceTick_ = 0;
+    if (walkEndPending_ && !AnyArrowHeld()) TellWalkEnd();
+    const bool walking = AnyArrowHeld();
+    refusedCode_.reset();
+    stepped_ = tookKey_ = enteredRoom_ = false;
     for (int d = 0; d < static_cast<int>(kDirections.size()); ++d) {
         if (m.*kDirections[d].hold != kTrue) continue;
         RunDirection(d);
         if (ended_) return;
+    }
+    if (walking) {
+        ++walkTicks_;
+        ++ticksSinceStepNews_;
+        if (enteredRoom_) {
+            walkSteps_ = 0;  // the new room's square is told now, not again at the key's release
+            host_.Tell(DescribeSurroundings(m));
+        } else if (stepped_) {
+            ++walkSteps_;
+            refusalTold_ = false;
+            // A held key steps every tick, faster than any sentence: the first step, what stops
+            // him ahead, the key and one step a second are told, so the news never falls behind
+            // the knight; the walk's end follows at the key's release.
+            const std::string news = StepNews(m, steppedAcross_, tookKey_);
+            if (walkSteps_ == 1 || tookKey_ || ticksSinceStepNews_ >= kTicksBetweenStepNews ||
+                news.find(" Ahead: ") != std::string::npos) {
+                host_.Tell(news);
+                ticksSinceStepNews_ = 0;
+            }
+        } else if (refusedCode_ && !refusalTold_) {
+            refusalTold_ = true;
+            host_.Tell(RefusedStepNews(*refusedCode_));
+        }
     }
 
     RedrawMapView();
@@ -187,19 +268,26 @@ void Game::RunDirection(int index) {
     m.Facing = dir.facing;  // he turns even when he cannot move
     const int tx = m.PlayerX + dir.dx;
     const int ty = m.PlayerY + dir.dy;
-    if (tx < 1 || tx > kMapColumns || ty < 1 || ty > kMapRows) return;
+    if (tx < 1 || tx > kMapColumns || ty < 1 || ty > kMapRows) {
+        refusedCode_ = -1;
+        return;
+    }
     switch (KindOf(m.World[tx][ty])) {
         case TileKind::Walkable:
             Step(index, false);
+            stepped_ = true;
+            steppedAcross_ = dir.dx != 0;
             break;
         case TileKind::Key:
             Step(index, true);
             m.HasKey = kTrue;
             m.World[m.PlayerX][m.PlayerY] = tile::Grass;
+            stepped_ = tookKey_ = true;
+            steppedAcross_ = dir.dx != 0;
             break;
         case TileKind::Door:
             if (m.HasKey != kTrue) {
-                host_.AppendLog(dir.lockedMessage);
+                Log(dir.lockedMessage);
                 break;
             }
             if (auto error = LoadWorld(programDir_ + "Room2.dat", m.World, worldWords_)) {
@@ -211,8 +299,10 @@ void Game::RunDirection(int index) {
             m.PlayerX = 19;
             m.PlayerY = 14;
             if (index == kUpBlock) m.InRoom2 = kTrue;
+            enteredRoom_ = true;
             break;
         default:
+            refusedCode_ = m.World[tx][ty];
             break;
     }
 }
@@ -261,25 +351,27 @@ void Game::StoryTick() {
     if (m.HoldSpace == kTrue && m.Facing == 1) {
         switch (m.World[m.PlayerX][m.PlayerY - 1]) {
             case tile::GuyInRobe:
-                host_.AppendLog(m.Dialogue[0]);
+                Log(m.Dialogue[0]);
                 break;
             case tile::BridgeOperator:
-                host_.AppendLog(m.Dialogue[1]);
+                Log(m.Dialogue[1]);
                 m.World[kBridgeOperatorsSquareColumn][kBridgeOperatorsSquareRow] = tile::Bridge;
                 break;
             case tile::MonsterKnight:
-                host_.AppendLog(m.Dialogue[2]);
+                Log(m.Dialogue[2]);
                 Fight(1);
                 m.HoldSpace = kFalse;  // one press of Space, one fight
                 break;
             case tile::Mystic:
-                host_.AppendLog(m.Dialogue[3]);
+                Log(m.Dialogue[3]);
+                if (Inv[1] != kSpellCaption)
+                    host_.Tell(InventoryChangeWords(Inv[1], kSpellCaption));
                 Inv[1] = kSpellCaption;
                 host_.SetInventoryCaption(1, Inv[1]);
                 m.MagicFound = kTrue;
                 break;
             case tile::Princess:
-                host_.AppendLog(m.Dialogue[4]);
+                Log(m.Dialogue[4]);
                 break;
             default:
                 break;
@@ -326,6 +418,18 @@ void Game::Fight(int16_t Monster) {
     RefreshFight();
     // The window may lie under the main window, where the player went back to the map view.
     if (reused) host_.RaiseFightWindow();
+    // The window may still show the last fight's numbers and result: who attacks is the news.
+    host_.Tell(
+        FightStartNews(fightView_.portrait, FrmMonster.MonsterHealth, FrmMonster.PlayerHealth));
+}
+
+// What a blow did, told at once: the fight's result first when this blow ended it (the window may
+// show the last fight's result all along), then the numbers.
+void Game::Blow(int16_t monsterBefore, int16_t playerBefore) {
+    const bool ended = (playerBefore > 0 && FrmMonster.PlayerHealth <= 0) ||
+                       (monsterBefore > 0 && FrmMonster.MonsterHealth <= 0);
+    const std::string result = ended ? fightView_.YouWinCaption : std::string();
+    host_.Tell(BlowNews(result, fightView_.MonsterHP, fightView_.YouHP));
 }
 
 // The win step of both blows. It runs before the counter-blow, which may still turn the exchange
@@ -341,15 +445,21 @@ void Game::WinStep() {
 
 void Game::Command1_Click() {
     if (ended_ || !fightWindowOpen_) return;
+    const int16_t monsterBefore = FrmMonster.MonsterHealth;
+    const int16_t playerBefore = FrmMonster.PlayerHealth;
     FrmMonster.MonsterHealth = Lower(FrmMonster.MonsterHealth, 15);
     WinStep();
     fightView_.MonsterHP = HealthText(FrmMonster.MonsterHealth);
     MonsterFightBack();
     RefreshFight();
+    Blow(monsterBefore, playerBefore);
 }
 
 void Game::Spell_Click() {
     if (ended_ || !fightWindowOpen_ || !fightView_.SpellVisible) return;
+    const int16_t monsterBefore = FrmMonster.MonsterHealth;
+    const int16_t playerBefore = FrmMonster.PlayerHealth;
+    const std::string spell = Inv[1];
     Inv[1].clear();
     host_.SetInventoryCaption(1, Inv[1]);
     frmMain.MagicFound = kFalse;
@@ -359,6 +469,8 @@ void Game::Spell_Click() {
     MonsterFightBack();
     fightView_.SpellVisible = false;
     RefreshFight();
+    Blow(monsterBefore, playerBefore);
+    if (!spell.empty()) host_.Tell(InventoryChangeWords(spell, Inv[1]));
 }
 
 void Game::MonsterFightBack() {

@@ -114,6 +114,10 @@ class Game {
     void Step(int index, bool keyStep);
     void SerpentTrigger();
     void WinStep();
+    void Blow(int16_t monsterBefore, int16_t playerBefore);
+    void Log(const std::string& text);
+    bool AnyArrowHeld() const;
+    void TellWalkEnd();
 
     GameHost& host_;
     std::string programDir_;
@@ -122,6 +126,24 @@ class Game {
     bool fightWindowOpen_ = false;
     bool started_ = false;
     bool ended_ = false;
+
+    // What the player was last told, so that news comes once and a walk's end is told. A key
+    // pressed again makes the same log message news again: it answers that press.
+    std::string lastLogTold_;
+    bool pressedSinceLog_ = false;
+    int walkTicks_ = 0;  // movement ticks since the walk's first arrow key went down
+    int walkSteps_ = 0;  // steps taken in them
+    int ticksSinceStepNews_ = 0;
+    bool refusalTold_ = false;
+    bool walkEndPending_ = false;  // the walk's last arrow key was let go since the last tick
+    int releasedSinceTick_ = 0;    // the key let go since the last movement tick, if any
+    // Set by a direction block during one movement tick: the square it could not step onto (-1 for
+    // the map's edge), a step taken and its axis, the key taken, a room entered.
+    std::optional<int> refusedCode_;
+    bool stepped_ = false;
+    bool steppedAcross_ = false;
+    bool tookKey_ = false;
+    bool enteredRoom_ = false;
 };
 
 }  // namespace quillmoor

@@ -60,6 +60,10 @@ class GameHost {
     virtual void EndProgram() = 0;
     // Something the game cannot go on without failed: show `message`, then end with status 1.
     virtual void FatalError(const std::string& message) = 0;
+    // News for a player who cannot see the windows, in the words the core chose, to be spoken by
+    // the player's screen reader now. The core decides what is news and when; a host without a
+    // screen reader lets it go.
+    virtual void Tell(const std::string& /*news*/) {}
 };
 
 }  // namespace quillmoor

@@ -73,6 +73,14 @@ const char* FacingWords(int16_t facing) {
     }
 }
 
+std::string Around(const MainState& state) {
+    const int x = state.PlayerX;
+    const int y = state.PlayerY;
+    return "Above: " + SquareWords(state, x, y - 1) + ". Left: " + SquareWords(state, x - 1, y) +
+           ". Right: " + SquareWords(state, x + 1, y) + ". Below: " + SquareWords(state, x, y + 1) +
+           ".";
+}
+
 }  // namespace
 
 std::string DescribeSurroundings(const MainState& state) {
@@ -81,9 +89,7 @@ std::string DescribeSurroundings(const MainState& state) {
     if (x < 1 || y < 1) return {};
     std::string text = "Knight at column " + std::to_string(x) + ", row " + std::to_string(y);
     if (*FacingWords(state.Facing)) text += std::string(", facing ") + FacingWords(state.Facing);
-    text += ". Above: " + SquareWords(state, x, y - 1) + ". Left: " + SquareWords(state, x - 1, y) +
-            ". Right: " + SquareWords(state, x + 1, y) +
-            ". Below: " + SquareWords(state, x, y + 1) + ".";
+    text += ". " + Around(state);
     if (state.InRoom2 == kTrue) text = "Second room. " + text;
     return text;
 }
@@ -98,6 +104,69 @@ std::string Trimmed(const std::string& shown) {
 }
 
 }  // namespace
+
+std::string StartNews(const std::string& openingText, const MainState& state) {
+    return openingText + " " + DescribeSurroundings(state);
+}
+
+std::string StepNews(const MainState& state, bool across, bool tookKey) {
+    std::string text = tookKey ? "You take the key. " : "";
+    text += across ? "Column " + std::to_string(state.PlayerX) + "."
+                   : "Row " + std::to_string(state.PlayerY) + ".";
+    int x = state.PlayerX, y = state.PlayerY;
+    switch (state.Facing) {
+        case 1:
+            --y;
+            break;
+        case 2:
+            --x;
+            break;
+        case 3:
+            ++y;
+            break;
+        case 4:
+            ++x;
+            break;
+        default:
+            return text;
+    }
+    const bool onMap = x >= 1 && x <= kMapColumns && y >= 1 && y <= kMapRows;
+    if (!onMap ||
+        KindOf(state.World[static_cast<size_t>(x)][static_cast<size_t>(y)]) != TileKind::Walkable)
+        text += " Ahead: " + SquareWords(state, x, y) + ".";
+    return text;
+}
+
+std::string WalkEndNews(const MainState& state, bool withSquare) {
+    std::string text = Around(state);
+    if (withSquare) {
+        text = "At column " + std::to_string(state.PlayerX) + ", row " +
+               std::to_string(state.PlayerY) + ". " + text;
+    }
+    return text;
+}
+
+std::string RefusedStepNews(int code) {
+    return "Blocked: " +
+           (code < 0 ? std::string("the edge of the map") : TileWords(static_cast<int16_t>(code))) +
+           ".";
+}
+
+std::string TooShortPressNews() {
+    return "No step: the key was let go too soon.";
+}
+
+std::string FightStartNews(int16_t portrait, int16_t monsterHealth, int16_t playerHealth) {
+    return (portrait == tile::MonsterKnight ? "The monster knight" : "The sea serpent") +
+           std::string(" attacks! Monster health ") + std::to_string(monsterHealth) +
+           ". Your health " + std::to_string(playerHealth) + ".";
+}
+
+std::string BlowNews(const std::string& result, const std::string& monsterShown,
+                     const std::string& yoursShown) {
+    std::string text = result.empty() ? "" : result + ". ";
+    return text + MonsterHealthWords(monsterShown) + ". " + YourHealthWords(yoursShown) + ".";
+}
 
 std::string PortraitWords(int16_t portrait) {
     return portrait == tile::MonsterKnight ? "Monster knight" : "Sea serpent";

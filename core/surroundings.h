@@ -17,6 +17,29 @@ std::string TileWords(int16_t code);
 // grass. Below: a path." A game that has not started yet gives an empty text.
 std::string DescribeSurroundings(const MainState& state);
 
+// What the game tells a player who cannot see it, moment by moment. Each sentence is short enough
+// to be heard before the next key press cuts it off, and says what changed rather than everything.
+
+// The start: the opening text, then where the knight stands and what is round him.
+std::string StartNews(const std::string& openingText, const MainState& state);
+// One step: only the number that changed ("Column 11." or "Row 10."), then what stands straight
+// ahead if it is more than open ground ("Column 11. Ahead: wall."). The key taken on the way is
+// said first.
+std::string StepNews(const MainState& state, bool across, bool tookKey);
+// The square a walk ended on, told when the arrow key is let go: what lies round it, with the
+// column and row first unless the walk was one step, whose news already said them.
+std::string WalkEndNews(const MainState& state, bool withSquare);
+// A step the knight could not take: "Blocked: wall." (`code` < 0: the map's edge).
+std::string RefusedStepNews(int code);
+// An arrow key let go before the knight's next move: the press did nothing.
+std::string TooShortPressNews();
+// A new fight: who attacks, and both health numbers as they stand.
+std::string FightStartNews(int16_t portrait, int16_t monsterHealth, int16_t playerHealth);
+// A blow: the fight's result first if the blow ended it ("YOU WIN", "YOU LOSE", or empty), then
+// the health numbers as shown.
+std::string BlowNews(const std::string& result, const std::string& monsterShown,
+                     const std::string& yoursShown);
+
 // The monster's portrait by name: "Monster knight" or "Sea serpent".
 std::string PortraitWords(int16_t portrait);
 // The fight window's health numbers as a screen reader is told them, from the numbers as shown:

@@ -20,6 +20,7 @@ class RecordingHost : public GameHost {
     FightView fightView;
     int ends = 0;
     std::vector<std::string> fatalErrors;
+    std::vector<std::string> told;  // the news for a screen reader, in order
 
     void AppendLog(const std::string& text) override {
         log += text;
@@ -41,6 +42,7 @@ class RecordingHost : public GameHost {
     void RaiseFightWindow() override { ++fightWindowRaises; }
     void EndProgram() override { ++ends; }
     void FatalError(const std::string& message) override { fatalErrors.push_back(message); }
+    void Tell(const std::string& news) override { told.push_back(news); }
 };
 
 }  // namespace quillmoor::testing

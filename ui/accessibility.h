@@ -4,8 +4,9 @@
 //
 // Qt's own interfaces give a plain widget a filler role and a picture control no name; a control
 // made accessible here reports the role and name it is given. The news is shown to assistive
-// technology as a notification in the window the player is in, which screen readers speak
-// whatever control has the focus; it has no size, so nothing of it reaches the screen.
+// technology as notifications that belong to no window: screen readers speak them whatever control
+// has the focus, without reading the window's name and labels before each one, and nothing of them
+// reaches the screen.
 #pragma once
 
 #include <QAccessible>
@@ -20,7 +21,11 @@ namespace quillmoor {
 void MakeAccessible(QWidget* control, QAccessible::Role role, const QString& name,
                     const QString& description = {});
 
-// Tells the player's screen reader `news`. The same news twice in a row is told once.
+// Tells the player's screen reader `news`, in order, once this turn of the event loop is over and
+// any window the game is bringing up has become active (a screen reader cuts off what it is saying
+// when a window becomes active).
 void Announce(const QString& news);
+// The news from now on waits until `window` is the active window, for two seconds at most.
+void AnnounceWhenActive(QWidget* window);
 
 }  // namespace quillmoor

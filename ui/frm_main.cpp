@@ -45,6 +45,8 @@ frmMain::frmMain(const std::string& programDir, QWidget* parent)
     picMain_->onKeyUp = [this](int code) { game_.KeyUp(code); };
     picMain_->onFocusLost = [this] { game_.FocusLost(); };
     ShowFocusAround(picMain_);  // never inside the drawing area or its strips
+    // The description stays as it is: a screen reader speaks every change of the focused
+    // control's description, and where the knight is comes as news.
     MakeAccessible(picMain_, QAccessible::Canvas, QStringLiteral("Map"),
                    QStringLiteral("The knight's map. The arrow keys walk, Space talks."));
 
@@ -104,6 +106,9 @@ void frmMain::Show() {
     });
     activateWindow();
     picMain_->setFocus();
+    // The start's news waits for this window, or the screen reader would cut it off as the window
+    // becomes active.
+    AnnounceWhenActive(this);
     game_.Start(programDir_, worldWords_);
 }
 
@@ -123,25 +128,20 @@ void frmMain::closeEvent(QCloseEvent* event) {
 void frmMain::AppendLog(const std::string& text) {
     const QString news = QString::fromStdString(text);
     txtMain_->AppendLog(news);
-    Announce(news);
 }
 
 void frmMain::SetLog(const std::string& text) {
     const QString news = QString::fromStdString(text);
     txtMain_->SetLog(news);
-    Announce(news);
 }
 
 void frmMain::DrawMapView(const MapFrame& frame) {
     if (stopped_) return;
     if (const frmPics* pics = Pics()) picMain_->DrawMapView(frame, *pics);
-    // What a screen reader says of the map follows the knight, and each change of it is told as he
-    // walks or turns; nothing of it is painted.
-    const QString around = QString::fromStdString(DescribeSurroundings(game_.frmMain));
-    if (!around.isEmpty() && around != picMain_->accessibleDescription()) {
-        picMain_->setAccessibleDescription(around);
-        Announce(around);
-    }
+}
+
+void frmMain::Tell(const std::string& news) {
+    if (!stopped_) Announce(QString::fromStdString(news));
 }
 
 void frmMain::SetInventoryCaption(int index, const std::string& caption) {
@@ -150,7 +150,6 @@ void frmMain::SetInventoryCaption(int index, const std::string& caption) {
     if (before == text) return;
     Inv(index)->setText(text);
     Inv(index)->setAccessibleName(InventoryName(text));
-    Announce(QString::fromStdString(InventoryChangeWords(before.toStdString(), caption)));
 }
 
 void frmMain::ShowFightWindow(const FightView& view) {
@@ -161,6 +160,7 @@ void frmMain::ShowFightWindow(const FightView& view) {
     fight_ = new FrmMonster(game_, *pics);
     fight_->ShowView(view);
     fight_->Open();
+    AnnounceWhenActive(fight_);
 }
 
 void frmMain::RefreshFightWindow(const FightView& view) {
@@ -168,7 +168,9 @@ void frmMain::RefreshFightWindow(const FightView& view) {
 }
 
 void frmMain::RaiseFightWindow() {
-    if (!stopped_ && fight_) fight_->BringToFront();
+    if (stopped_ || !fight_) return;
+    fight_->BringToFront();
+    AnnounceWhenActive(fight_);
 }
 
 // The immediate end: no tick, key or click is handled any more, every window goes at once, and the

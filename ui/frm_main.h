@@ -66,6 +66,7 @@ class frmMain : public QWidget, private GameHost {
     void RaiseFightWindow() override;
     void EndProgram() override;
     void FatalError(const std::string& message) override;
+    void Tell(const std::string& news) override;
 
     void Fatal(const QString& message);
     void StopTimers();

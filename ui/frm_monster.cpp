@@ -119,17 +119,10 @@ void FrmMonster::ShowView(const FightView& view) {
     Picture1_->setAccessibleName(QString::fromStdString(PortraitWords(view.portrait)));
     MonsterHP_->setText(QString::fromStdString(view.MonsterHP));
     YouHP_->setText(QString::fromStdString(view.YouHP));
-    // The numbers say whose they are to a screen reader, which hears every change of them.
-    const QString health = QString::fromStdString(MonsterHealthWords(view.MonsterHP));
-    const QString yours = QString::fromStdString(YourHealthWords(view.YouHP));
-    const bool changed =
-        health != MonsterHP_->accessibleName() || yours != YouHP_->accessibleName();
-    MonsterHP_->setAccessibleName(health);
-    YouHP_->setAccessibleName(yours);
-    if (changed && !view.MonsterHP.empty() && !view.YouHP.empty())
-        Announce(health + ". " + yours + ".");
+    // The numbers say whose they are to a screen reader; each blow's news comes from the game.
+    MonsterHP_->setAccessibleName(QString::fromStdString(MonsterHealthWords(view.MonsterHP)));
+    YouHP_->setAccessibleName(QString::fromStdString(YourHealthWords(view.YouHP)));
     YouWin_->setText(QString::fromStdString(view.YouWinCaption));
-    if (view.YouWinVisible && YouWin_->isHidden()) Announce(YouWin_->text());
     YouWin_->setVisible(view.YouWinVisible);
     // The spell is cast: the keyboard goes on with the sword rather than falling to a portrait.
     const bool spellHadFocus = focusWidget() == Spell_;

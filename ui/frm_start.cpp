@@ -31,6 +31,12 @@ constexpr std::array<std::array<SerpentPiece, 7>, 2> kSerpent = {{
 }};
 constexpr QPoint kSerpentTopLeft(176, 264);
 
+const QString kStartWords = QStringLiteral("Double-click the background to start the game.");
+// Said of the patch of background that has the focus; the window's own words come before it.
+const QString kStartByScreenReader = QStringLiteral(
+    "To start, press the screen reader's left-click command twice quickly: in Orca, the keypad's "
+    "slash key, or Orca+7 in the laptop layout.");
+
 QLabel* NewLabel(const QString& name, const QString& text, const QRect& place, const QFont& font,
                  Qt::Alignment alignment, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -69,8 +75,7 @@ frmStart::frmStart(const std::string& programDir)
     setWindowTitle(QStringLiteral("Quillmoor"));
     setFont(SansFont(8.25));
     setFixedSize(kClientWidth, kClientHeight);
-    MakeAccessible(this, QAccessible::Dialog, windowTitle(),
-                   QStringLiteral("Double-click this window to start the game."));
+    MakeAccessible(this, QAccessible::Dialog, windowTitle(), kStartWords);
 
     auto picture = [this](const QString& name) {
         QString error;
@@ -115,6 +120,17 @@ frmStart::frmStart(const std::string& programDir)
     for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (control != bubble_) control->installEventFilter(this);
     }
+
+    // A patch of bare background that has the keyboard focus, for a player who cannot see the
+    // window: a screen reader's click on the focused control lands in its middle, so two quick
+    // ones are a double-click on the background. It paints nothing and lets the mouse through.
+    auto* place = new QWidget(this);
+    place->setObjectName(QStringLiteral("StartPlace"));
+    place->setGeometry(8, 320, 96, 72);
+    place->setAttribute(Qt::WA_TransparentForMouseEvents);
+    place->setFocusPolicy(Qt::TabFocus);
+    MakeAccessible(place, QAccessible::Pane, QStringLiteral("Background"), kStartByScreenReader);
+    place->setFocus();
 }
 
 frmStart::~frmStart() {

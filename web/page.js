@@ -52,7 +52,6 @@
   const picMain = document.getElementById('picMain');
   const txtMain = document.getElementById('txtMain');
   const log = new QuillmoorLog(txtMain);  // the story log, bounded, a message costing the same at any length
-  const mapWords = document.getElementById('mapWords');
   const news = document.getElementById('news');
   const Inv = [];
   let FrmMonster = null;
@@ -291,8 +290,13 @@
       const piece = document.createElement('canvas');
       piece.className = 'picture';
       piece.dataset.name = `Monster(${control})`;
-      piece.setAttribute('role', 'img');
-      piece.setAttribute('aria-label', `Sea serpent, part ${7 * r + c + 1} of 14`);
+      // A screen reader hears of one sea serpent, not of fourteen pieces.
+      if (r === 0 && c === 0) {
+        piece.setAttribute('role', 'img');
+        piece.setAttribute('aria-label', 'A sea serpent');
+      } else {
+        piece.setAttribute('aria-hidden', 'true');
+      }
       piece.width = piece.height = PICTURE;
       piece.style.cssText = `left: ${SERPENT_LEFT + PICTURE * c}px; top: ${SERPENT_TOP + PICTURE * r}px; ` +
                             `width: ${PICTURE}px; height: ${PICTURE}px`;
@@ -320,6 +324,11 @@
     client.addEventListener('dblclick', (event) => {
       if (event.button === 0 && onBackground(event)) startGame();
     });
+    // A click on the background moves no focus: a screen reader's click on its patch leaves the
+    // screen reader there, so its second click lands there too.
+    client.addEventListener('mousedown', (event) => {
+      if (onBackground(event)) event.preventDefault();
+    });
     // On a touch screen two quick taps close together on the background are the double-click.
     let lastTap = null;
     client.addEventListener('pointerup', (event) => {
@@ -335,6 +344,21 @@
       if (!started) showEnded();
     });
   }
+
+  // In a game, Tab and Shift+Tab go round the controls of the window that has the focus, as in a
+  // desktop window, and never on to the rest of the page.
+  document.addEventListener('keydown', (event) => {
+    if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
+    const panel = document.activeElement && document.activeElement.closest('#frmMain, #FrmMonster');
+    if (!panel || panel.hidden) return;
+    const stops = [...panel.querySelectorAll('[tabindex="0"], button, textarea')].filter(
+      (e) => e.tabIndex >= 0 && !e.hidden && !e.disabled && e.getClientRects().length > 0);
+    if (stops.length === 0) return;
+    const at = stops.indexOf(document.activeElement);
+    const next = stops[(at + (event.shiftKey ? stops.length - 1 : 1)) % stops.length];
+    event.preventDefault();
+    next.focus();
+  });
 
   function buildMain() {
     const frame = $(frmMain, 'Frame1');
@@ -468,12 +492,6 @@
       }
     }
     present(picMain, view);
-    // What a screen reader says of the map follows the knight, and each change is told.
-    const around = game ? game.UTF8ToString(game._qm_surroundings()) : '';
-    if (around && around !== mapWords.textContent) {
-      mapWords.firstChild.data = around;  // the same text node, told anew
-      announce(around);
-    }
   }
 
   function showFight(fight, state) {
@@ -481,16 +499,10 @@
     $(fight, 'Picture1').setAttribute('aria-label', state.PortraitWords);
     $(fight, 'MonsterHP').textContent = state.MonsterHP;
     $(fight, 'YouHP').textContent = state.YouHP;
-    // The numbers say whose they are to a screen reader, which hears every change of them.
-    const health = state.MonsterHealthWords;
-    const yours = state.YourHealthWords;
-    const changed = $(fight, 'MonsterHP').getAttribute('aria-label') !== health ||
-                    $(fight, 'YouHP').getAttribute('aria-label') !== yours;
-    $(fight, 'MonsterHP').setAttribute('aria-label', health);
-    $(fight, 'YouHP').setAttribute('aria-label', yours);
-    if (changed) announce(`${health}. ${yours}.`);
+    // The numbers say whose they are to a screen reader; each blow's news comes from the game.
+    $(fight, 'MonsterHP').setAttribute('aria-label', state.MonsterHealthWords);
+    $(fight, 'YouHP').setAttribute('aria-label', state.YourHealthWords);
     $(fight, 'YouWin').textContent = state.YouWinCaption;
-    if (state.YouWinVisible && $(fight, 'YouWin').hidden) announce(state.YouWinCaption);
     $(fight, 'YouWin').hidden = !state.YouWinVisible;
     // The spell is cast: the keyboard goes on with the sword rather than falling to the page.
     const spellHadFocus = document.activeElement === $(fight, 'Spell');
@@ -546,13 +558,12 @@
     $(fight, 'Picture1').focus();
   }
 
-  // The one place the game's news is told to screen readers: a line in the unseen live region.
-  // The same news twice in a row is told once; the region keeps only its newest lines.
+  // The one place the game's news is told to screen readers: a line in the unseen live region,
+  // which is on the page from the start (a region that has just appeared is not read). The game
+  // decides what is news; the region keeps only its newest lines.
   const NEWS_LINES = 20;
-  let lastNews = '';
   function announce(text) {
-    if (!text || text === lastNews) return;
-    lastNews = text;
+    if (!text) return;
     // Once the region holds its lines, the oldest is told the news and moved to the end: no
     // element is made or thrown away, so a long game leaves the page's node count as it was.
     let line = news.childElementCount >= NEWS_LINES ? news.firstElementChild : null;
@@ -569,11 +580,9 @@
     appendLog(text) {
       // Straight behind the current text; neither the caret nor the scroll position moves.
       log.append(text);
-      announce(text);
     },
     setLog(text) {
       log.set(text);
-      announce(text);
     },
     drawMapView,
     setInventoryCaption(index, caption) {
@@ -581,11 +590,16 @@
       if (before === caption) return;
       Inv[index].textContent = caption;
       Inv[index].setAttribute('aria-label', words('qm_inventory_place', caption));
-      announce(words('qm_inventory_change', before, caption));
     },
+    tell: announce,
     fightWindow,
     // A new fight in the open fight window: it comes over every other window of the page.
-    raiseFightWindow() { if (!ended && FrmMonster) FrmMonster.style.zIndex = String(++topZ); },
+    // The keyboard goes with it, to the portrait, as in a new fight window.
+    raiseFightWindow() {
+      if (ended || !FrmMonster) return;
+      FrmMonster.style.zIndex = String(++topZ);
+      $(FrmMonster, 'Picture1').focus();
+    },
     endProgram: showEnded,
     fatalError,
   };
@@ -852,6 +866,8 @@
     document.getElementById('rooms').hidden = false;
     frmStart.style.zIndex = String(++topZ);
     openCentred(frmStart);
+    // A screen reader's click on the focus lands on this patch of bare background.
+    $(frmStart, 'StartPlace').focus();
     // The title is painted straight after this frame; a test reads the time from here.
     requestAnimationFrame(() => {
       performance.mark('quillmoor:title');

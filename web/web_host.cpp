@@ -43,6 +43,7 @@ EM_JS(void, JsFightWindow, (int create, int portrait, const char* monsterHP, con
 EM_JS(void, JsRaiseFightWindow, (), { Module.host.raiseFightWindow(); });
 EM_JS(void, JsEndProgram, (), { Module.host.endProgram(); });
 EM_JS(void, JsFatalError, (const char* message), { Module.host.fatalError(UTF8ToString(message)); });
+EM_JS(void, JsTell, (const char* news), { Module.host.tell(UTF8ToString(news)); });
 // clang-format on
 
 class WebHost final : public quillmoor::GameHost {
@@ -66,6 +67,7 @@ class WebHost final : public quillmoor::GameHost {
     void RaiseFightWindow() override { JsRaiseFightWindow(); }
     void EndProgram() override { JsEndProgram(); }
     void FatalError(const std::string& message) override { JsFatalError(message.c_str()); }
+    void Tell(const std::string& news) override { JsTell(news.c_str()); }
 
   private:
     bool drawn_ = false;

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """What a screen reader finds in the running game, read over AT-SPI: the names and roles of the
-controls, the map's description after the knight walks, and the game's news as events.
+controls, the knight's square as the news tells it after he walks, and the game's news as events.
 
 Run by run.sh inside its own D-Bus session and X server. Arguments: the game, its folder."""
 import re
@@ -100,10 +100,11 @@ try:
     if labels.count("empty inventory place") != 11 or "Steel Sword" not in labels:
         fail("the inventory's labels read " + str(labels))
 
-    # The map described, and its description following the knight.
-    start = the_map.description
-    if not start.startswith("Knight at column 10, row 9, facing down. Above: "):
-        fail("the map's description at the start is: " + start)
+    # The map says how to play; where the knight is comes as news, the start's first.
+    if the_map.description != "The knight's map. The arrow keys walk, Space talks.":
+        fail("the map's description is: " + the_map.description)
+    if not news or "Knight at column 10, row 9, facing down. Above: " not in news[0]:
+        fail("the start told: %s" % news[:1])
 
     # A shortest walk over Room1.dat to the square below the door, then Up against it.
     rows = [[int(v) for v in line.strip().split(".")]
@@ -129,9 +130,16 @@ try:
                     queue.append(there)
         fail("no way from %s to %s" % (fr, to))
 
+    at = [10, 9]
     def where():
-        m = re.match(r"Knight at column (\d+), row (\d+)", the_map.description)
-        return int(m.group(1)), int(m.group(2))
+        for text in news:
+            m = re.search(r"[Cc]olumn (\d+), row (\d+)", text)
+            if m:
+                at[:] = [int(m.group(1)), int(m.group(2))]
+            m = re.match(r"(Column|Row) (\d+)\.", text)
+            if m:
+                at[0 if m.group(1) == "Column" else 1] = int(m.group(2))
+        return tuple(at)
 
     def press(key, until):
         subprocess.run(["xdotool", "keydown", key], check=True)
@@ -150,12 +158,10 @@ try:
         step = route(here, goal)[0]
         press(step, lambda: where() != here)
     if where() != goal:
-        fail("the knight did not reach the door; the map says " + the_map.description)
-    said = the_map.description
-    if said not in news:
-        fail("the walk's last square was not told: " + said)
-    if not said.startswith("Knight at column 14, row 4, facing ") or "Above: a door." not in said:
-        fail("the map's description below the door is " + said)
+        fail("the knight did not reach the door; the news said %s" % news)
+    said = news[-1]
+    if not said.startswith(("At column 14, row 4. Above: a door.", "Above: a door.")):
+        fail("the walk's last square was told as " + said)
 
     # The story so far was told as the game began.
     if not news or not news[0]:
@@ -171,7 +177,7 @@ try:
     subprocess.run(["xdotool", "keyup", "Up"], check=True)
     pump(0.5)
     added = log.getText(grown, log.characterCount)
-    told = [t for t in news[before:] if not t.startswith("Knight at")]
+    told = news[before:]
     if len(told) != 1 or not told[0] or told[0] not in added or len(added) < 2 * len(told[0]):
         fail("the log grew by %r while leaning on the door, and the reader was told %s"
              % (added, told))
@@ -183,9 +189,7 @@ try:
             [c[1] for c in changes] != [grown + sum(len(d[2]) for d in changes[:i])
                                         for i in range(len(changes))]:
         fail("the log's changes while it grew by %r: %s" % (added, changes))
-    if "facing up" not in the_map.description:
-        fail("after leaning on the door the map says " + the_map.description)
-    print("ok: names and roles; the map described after the walk; the door's message told once")
+    print("ok: names and roles; the walk's end told; the door's message told once")
 finally:
     proc.terminate()
     proc.wait(10)

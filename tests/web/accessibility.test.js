@@ -1,6 +1,6 @@
 // The page as a screen reader finds it (Chromium's accessibility tree): the names and roles of the
-// windows and controls, the map view's description following the knight, and the game's news in
-// the unseen live region, each told once.
+// windows and controls, the title's way to start, the game's news in the unseen live region (the
+// walk's end, each blow once with the result first, the serpent named), and Tab kept in the game.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -20,25 +20,45 @@ const named = (all, role, name) => all.filter((n) => [role].flat().includes(n.ro
 const IMAGE = ['img', 'image'];  // Chromium's name for the role changed over its versions
 
 describe('the page for a screen reader', { skip: !chromium && 'the accessibility tree is read in Chromium' }, () => {
-  test('names every window and control, and the map follows the knight', async () => {
+  test('the title: one serpent, and the focus on background a screen reader can double-click', async () => {
+    const page = await s.openPage(shared.browser.browser, shared.server.url);
+    await s.waitForTitle(page);
+    const all = nodes(await page.accessibility.snapshot({ interestingOnly: false }));
+    assert.deepEqual(all.filter((n) => /serpent/i.test(n.name || '')).map((n) => n.name), ['A sea serpent']);
+    const place = await page.evaluate(() => {
+      const e = document.activeElement;
+      const box = e.getBoundingClientRect();
+      return { name: e.getAttribute('aria-label'), x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    });
+    assert.equal(place.name, 'Background');
+    const [focused] = all.filter((n) => n.focused);
+    assert.match(focused.description, /left-click command twice/);
+    // A screen reader's click lands in the middle of the focus: a double-click there starts.
+    await page.mouse.click(place.x, place.y, { count: 2 });
+    await s.waitFor(page, () => !document.getElementById('frmMain').hidden, null, 'the main window');
+    await page.close();
+  });
+
+  test('names every window and control, and tells where the knight is', async () => {
     const page = await s.startedPage(shared);
     await s.nextFrame(page);
     let all = nodes(await page.accessibility.snapshot({ interestingOnly: false }));
     assert.equal(named(all, 'dialog', 'Quillmoor').length, 1, 'the main window');
-    const [map] = named(all, 'application', 'Map');
+    const [map] = named(all, 'toolbar', 'Map');
     assert.ok(map, 'the map view');
-    assert.match(map.description, /^Knight at column 10, row 9, facing down\. Above: .+\. Left: .+\. Right: .+\. Below: .+\.$/);
+    assert.equal(map.description, "The knight's map. The arrow keys walk, Space talks.");
+    let told = await page.$$eval('#news p', (ps) => ps.map((p) => p.textContent));
+    assert.match(told[0], /^Hurry the princess .+ Knight at column 10, row 9, facing down\. Above: .+\. Below: .+\.$/);
     assert.equal(named(all, 'textbox', 'Story log').length, 1, 'the log');
     const items = all.filter((n) => n.role === 'listitem').map((n) => n.name);
     assert.deepEqual(items, ['Steel Sword', ...Array(11).fill('empty inventory place')]);
 
     const player = new s.Player(page);
     await player.walkTo(11, 10);
-    all = nodes(await page.accessibility.snapshot({ interestingOnly: false }));
-    assert.match(named(all, 'application', 'Map')[0].description,
-                 /^Knight at column 11, row 10, facing right\. Above: the guy in the robe\. /);
-    const told = await page.$$eval('#news p', (ps) => ps.map((p) => p.textContent));
-    assert.ok(told.some((t) => t.startsWith('Knight at column 11, row 10')), told.join(' | '));
+    await s.waitFor(page, () => document.querySelector('#news').textContent.includes('Above: the guy in the robe.'),
+                    null, 'the walk\'s end');
+    told = await page.$$eval('#news p', (ps) => ps.map((p) => p.textContent));
+    assert.ok(told.some((t) => /^(At column 11, row 10\. )?Above: the guy in the robe\. /.test(t)), told.join(' | '));
     assert.ok(await page.$eval('#news', (e) => e.getBoundingClientRect().width <= 1), 'the live region takes no room');
     await page.close();
   });
@@ -52,12 +72,39 @@ describe('the page for a screen reader', { skip: !chromium && 'the accessibility
     assert.equal(named(all, IMAGE, 'Monster knight').length, 1);
     assert.equal(named(all, IMAGE, 'Knight').length, 1);
     const told = await page.$$eval('#news p', (ps) => ps.map((p) => p.textContent));
-    assert.ok(told.includes('YOU WIN'), told.join(' | '));
+    assert.ok(told.includes('The monster knight attacks! Monster health 50. Your health 100.'), told.join(' | '));
+    assert.ok(told.includes('YOU WIN. Monster health -10. Your health 76.'), told.join(' | '));
     assert.ok(told.some((t) => /^Monster health \d+\. Your health \d+\.$/.test(t)), told.join(' | '));
     assert.equal(told.filter((t) => t === 'Monster Knight : You\'ll never rescue the princess!').length, 1);
     told.forEach((t, i) => assert.notEqual(t, told[i - 1], `told twice in a row: ${t}`));
     // The log shows the game's text as before: nothing of the news is written into it.
     assert.ok(!(await page.evaluate(() => window.quillmoor.log.text())).includes('Knight at column'));
+    // Tab goes round the fight window's controls and never leaves the game.
+    const stops = [];
+    for (let i = 0; i < 6; ++i) {
+      if (i >= 3) await page.keyboard.down('Shift');
+      await page.keyboard.press('Tab');
+      if (i >= 3) await page.keyboard.up('Shift');
+      stops.push(await page.evaluate(() => (document.activeElement.closest('#FrmMonster') ? '' : 'outside ') +
+                                           document.activeElement.dataset.name));
+    }
+    assert.deepEqual([...stops.slice(0, 3)].sort(), ['Command1', 'Picture1', 'Picture2'], stops.join(' '));
+    assert.deepEqual(stops.slice(3), [stops[1], stops[0], stops[2]], stops.join(' '));
+    await page.close();
+  });
+
+  // The serpent in the open window, which still shows the first fight's "YOU WIN".
+  test('a new fight in the open window takes the focus, says who attacks, and its result is told', async () => {
+    const page = await s.startedPage(shared);
+    const player = await s.playToTheMonsterKnightsDefeat(page);
+    await s.waitFor(page, () => window.quillmoor.state().World[2][11] === 2, null, 'the monster knight gone');
+    await player.clickView();
+    await player.walkTo(5, 4);
+    await s.waitFor(page, () => document.activeElement?.dataset.name === 'Picture1', null, 'the focus on the serpent');
+    for (let i = 0; i < 7; ++i) await player.click('Command1');
+    const told = await page.$$eval('#news p', (ps) => ps.map((p) => p.textContent));
+    assert.ok(told.includes('The sea serpent attacks! Monster health 150. Your health 76.'), told.join(' | '));
+    assert.equal(told.at(-1), 'YOU LOSE. Monster health 45. Your health -8.', 'without the spell the seventh blow loses');
     await page.close();
   });
 });

@@ -177,8 +177,9 @@ describe('the main window', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'picMain');
     await page.keyboard.press('Tab');
     await page.keyboard.up('Shift');
-    assert.ok(await page.evaluate(() => !document.getElementById('frmMain').contains(document.activeElement)),
-      'nothing before the map view takes the focus');
+    // Shift+Tab goes round the window: the keyboard never leaves the game for the page.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'txtMain',
+      'the focus goes round the window');
     await page.click('#picMain');
 
     // Typing into the log stays there and the next append comes after it; the game's keys only
