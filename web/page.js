@@ -351,7 +351,7 @@
     if (event.key !== 'Tab' || event.altKey || event.ctrlKey || event.metaKey) return;
     const panel = document.activeElement && document.activeElement.closest('#frmMain, #FrmMonster');
     if (!panel || panel.hidden) return;
-    const stops = [...panel.querySelectorAll('[tabindex="0"], button, textarea')].filter(
+    const stops = [...panel.querySelectorAll('[tabindex="0"], button')].filter(
       (e) => e.tabIndex >= 0 && !e.hidden && !e.disabled && e.getClientRects().length > 0);
     if (stops.length === 0) return;
     const at = stops.indexOf(document.activeElement);
