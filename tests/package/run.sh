@@ -148,7 +148,7 @@ done
 # its windows carry the menu entry's class and icon.
 qm_say "playing /usr/games/quillmoor to its first frame in Xvfb"
 (cd "$work" && QUILLMOOR_E2E_PROGRAM=/usr/games/quillmoor "$QM_BUILD/tests/e2e/e2e_tests") ||
-    fail "the installed game did not show its first frame or end on Escape"
+    fail "the end-to-end tests failed against the installed game (above)"
 
 # The room tool finds the installed tile pictures by itself (the source tree it was built in is
 # gone) and draws what the tool of the source tree draws; its --help promises nothing else.
