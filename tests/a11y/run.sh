@@ -14,10 +14,35 @@ done
 for n in $(seq 140 200); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
 done
+# Everything this script starts ends with it, however it ends: the X server, and the D-Bus session
+# with all it started (its bus, the accessibility bus and registry, the checker and the game), which
+# runs under timeout in a process group of timeout's own.
+xvfb=""
+session=""
+cleanup() {
+    local pid
+    if [ -n "$session" ]; then
+        kill -TERM -- "-$session" 2>/dev/null || kill -TERM "$session" 2>/dev/null || true
+    fi
+    [ -z "$xvfb" ] || kill -TERM "$xvfb" 2>/dev/null || true
+    for pid in $session $xvfb; do wait "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
+
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
 
 export DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
-exec dbus-run-session -- timeout 120 "$py" "$here/atspi_check.py" "$build/quillmoor" "$build"
+# In the background, so that a signal to this script is handled at once rather than after the wait.
+timeout 120 dbus-run-session -- "$py" "$here/atspi_check.py" "$build/quillmoor" "$build" &
+session=$!
+status=0
+wait "$session" || status=$?
+# Whatever the session left in its process group goes with it.
+kill -TERM -- "-$session" 2>/dev/null || true
+session=""
+exit $status

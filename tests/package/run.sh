@@ -1,23 +1,26 @@
 #!/usr/bin/env bash
-# The Debian packages as an uploader and a player get them: the source and binary packages built
-# by scripts/package (lintian clean, each info or pedantic tag explained in the README), built a
-# second time from another folder with another umask, TMPDIR, time zone and locale into the same
-# bytes, installed with apt-get, the installed game started in a real X server from another folder
-# and played to its first frame, the room tool drawing an installed room, the menu entry's program
-# and icon found, the game's one line on a Wayland desktop without Qt's Wayland platform, the
-# package's own autopkgtests run by autopkgtest, and after the purge not one of the package's files
-# left. It installs system-wide, so it runs only as root; otherwise it says so and exits with 77,
-# which scripts/test counts as skipped. It expects build/ to be built (scripts/test has done so),
-# for its end-to-end test program.
+# The Debian packages as an uploader, a build daemon and a player get them: the source and binary
+# packages built by scripts/package (lintian clean, each info or pedantic tag explained in the
+# README), built a second time from another folder with another umask, TMPDIR, time zone and locale
+# into the same bytes, the source package built with its tests as a build daemon builds it (a clean
+# chroot, tests/package/buildd.sh) into a package of the same files, leaving no process behind,
+# installed with apt-get, its programs hardened, the installed game started in a real X server from
+# another folder and played to its first frame, the room tool drawing an installed room, the menu
+# entry's program and icon found, the game's one line on a Wayland desktop without Qt's Wayland
+# platform, the package's own autopkgtests run by autopkgtest, and after the purge not one of the
+# package's files left. It installs system-wide, so it runs only as root; otherwise it says so and
+# exits with 77, which scripts/test counts as skipped. It expects build/ to be built (scripts/test
+# has done so), for its end-to-end test program.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/leftovers.sh"
 
 if [ "$(id -u)" -ne 0 ]; then
     qm_say "SKIPPED the package test: it installs the package system-wide and so needs root"
     exit 77
 fi
 qm_need_packages "${QM_PACKAGE_PACKAGES[@]}" autopkgtest xvfb xdotool x11-utils imagemagick \
-    desktop-file-utils appstream weston
+    desktop-file-utils appstream weston mmdebstrap iproute2 devscripts binutils
 
 fail() {
     qm_say "package test FAILED: $*"
@@ -28,6 +31,7 @@ apt_get() {
         { cat "$work/apt.log" >&2; fail "apt-get $*"; }
 }
 
+qm_mark_run
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillmoor-package-test.XXXXXX")
 installed=no
 weston=""
@@ -43,7 +47,8 @@ trap cleanup EXIT
 
 version=$(dpkg-parsechangelog -l "$QM_ROOT/debian/changelog" -S Version)
 arch=$(dpkg --print-architecture)
-"$QM_ROOT/scripts/package" | tee "$work/package.log" || fail "scripts/package"
+# The tests run in the build daemon's build below; the two builds here are compared byte for byte.
+DEB_BUILD_OPTIONS=nocheck "$QM_ROOT/scripts/package" | tee "$work/package.log" || fail "scripts/package"
 deb="$QM_ROOT/dist/quillmoor_${version}_${arch}.deb"
 for f in "quillmoor_${version}.dsc" "quillmoor_${version%-*}.orig.tar.xz" \
     "quillmoor_${version}.debian.tar.xz" "quillmoor_${version}_${arch}.changes" "${deb##*/}"; do
@@ -85,6 +90,20 @@ for built in "$QM_ROOT"/dist/*.deb "$QM_ROOT"/dist/*.tar.xz "$QM_ROOT"/dist/*.ds
 done
 qm_say "both builds gave the same bytes: $(cd "$QM_ROOT/dist" && echo *.deb *.tar.xz *.dsc)"
 
+# The source package as a build daemon builds it, with its tests, gives a package of the same files
+# with the same modes and owners (its bytes may differ: the chroot may hold newer libraries).
+# Its packages and logs stay in build/buildd/ after the test.
+buildd="$QM_BUILD/buildd"
+rm -rf "$buildd"
+bash "$QM_ROOT/tests/package/buildd.sh" "$QM_ROOT/dist/quillmoor_${version}.dsc" "$buildd" ||
+    fail "the build daemon's build (tests/package/buildd.sh); its log: build/buildd/build.log"
+grep -q '^100% tests passed' "$buildd/build.log" || fail "the build daemon's build ran no tests"
+[ -f "$buildd/quillmoor-dbgsym_${version}_${arch}.deb" ] || fail "the build daemon's build made no debug symbols"
+[ -f "$buildd/${deb##*/}" ] || fail "the build daemon's build made no ${deb##*/}"
+[ "$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6, $7, $8}' | sort)" = \
+    "$(dpkg-deb -c "$buildd/${deb##*/}" | awk '{print $1, $2, $6, $7, $8}' | sort)" ] ||
+    fail "the build daemon's ${deb##*/} holds other files than scripts/package's"
+
 qm_say "installing $deb"
 installed=yes
 apt_get install "$deb"
@@ -97,11 +116,39 @@ for dir in "$QM_ROOT" "$work" "${TMPDIR:-/tmp}/quillmoor-package."; do
     done <"$work/files"
 done
 
+# The programs are hardened: hardening-check finds what dpkg's hardening=+all gives, and every C++
+# file was compiled with stack clash protection and CET branch marks (the build records its flags in
+# the debug symbols). Where the C library's start files carry no CET marks (bookworm's do not), the
+# linker leaves the mark off every program, so hardening-check's control flow check is asked for
+# only where they do.
+cf_check=--nocfprotection
+readelf -n "/usr/lib/$(dpkg-architecture -q DEB_HOST_MULTIARCH)/Scrt1.o" 2>/dev/null | grep -q 'IBT, SHSTK' &&
+    cf_check=""
+for program in /usr/games/quillmoor /usr/games/quillmoor-map; do
+    # shellcheck disable=SC2086 # no option at all where the start files have the marks
+    hardening-check $cf_check "$program" >"$work/hardening.txt" 2>&1 ||
+        { cat "$work/hardening.txt" >&2; fail "hardening-check $program"; }
+    ! grep -q 'Stack clash protection: no' "$work/hardening.txt" ||
+        { cat "$work/hardening.txt" >&2; fail "$program has no stack clash protection"; }
+done
+mkdir "$work/dbgsym"
+dpkg-deb -x "$QM_ROOT/dist/quillmoor-dbgsym_${version}_${arch}.deb" "$work/dbgsym"
+producers="$work/producers"
+while IFS= read -r -d '' debug; do
+    objcopy --decompress-debug-sections "$debug" "$work/plain.debug"
+    readelf -p .debug_str "$work/plain.debug" 2>/dev/null | grep -o 'GNU C++.*' >>"$producers" || true
+done < <(find "$work/dbgsym" -name '*.debug' -type f -print0)
+[ -s "$producers" ] || fail "the debug symbols name no compiler flags"
+for flag in -fstack-clash-protection -fcf-protection; do
+    [[ $arch != amd64 && $arch != i386 && $flag = -fcf-protection ]] && continue
+    ! grep -v -e "$flag" "$producers" >&2 || fail "some C++ files were compiled without $flag (above)"
+done
+
 # The installed game, started from an empty folder, reaches its first frame and ends on Escape;
 # its windows carry the menu entry's class and icon.
 qm_say "playing /usr/games/quillmoor to its first frame in Xvfb"
 (cd "$work" && QUILLMOOR_E2E_PROGRAM=/usr/games/quillmoor "$QM_BUILD/tests/e2e/e2e_tests") ||
-    fail "the installed game did not show its first frame or end on Escape"
+    fail "the end-to-end tests failed against the installed game (above)"
 
 # The room tool finds the installed tile pictures by itself (the source tree it was built in is
 # gone) and draws what the tool of the source tree draws; its --help promises nothing else.
@@ -188,4 +235,5 @@ while IFS= read -r path; do
     left+=("$path")
 done <"$work/files"
 [ ${#left[@]} -eq 0 ] || fail "left behind after the purge: ${left[*]}"
+qm_check_leftovers || fail "processes were left running (above)"
 qm_say "package test passed"
