@@ -1,5 +1,6 @@
 #include "selection_fetch.h"
 
+#include "threaded_fetch.h"
 #include "wayland_fetch.h"
 
 #include <QGuiApplication>
@@ -293,46 +294,34 @@ FetchedText Decode(const Raw& raw, qsizetype maxCharacters) {
     return fetched;
 }
 
-class SelectionFetch final : public TextFetch {
+class SelectionFetch final : public ThreadedFetch {
   public:
     SelectionFetch(std::string display, TextFrom from, qsizetype maxCharacters, QObject* context,
-                   std::function<void(const FetchedText&)> done)
-        : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), alive_(std::make_shared<bool>(true)) {
+                   std::function<void(const FetchedText&)> done) {
+        const QPointer<QObject> receiver(context);
+        if (!CanWait()) {
+            Answer(receiver, std::move(done), [] {
+                return FetchedText{FetchedText::Outcome::NoAnswer, {}};
+            });
+            return;
+        }
         // UTF-8 takes up to four bytes a character; the characters are counted once decoded.
         const size_t maxBytes = static_cast<size_t>(maxCharacters) * 4 + 4;
-        QPointer<QObject> receiver(context);
-        thread_ = std::thread([this, display = std::move(display), from, maxBytes, maxCharacters,
-                               receiver, done = std::move(done), alive = alive_] {
+        Start([this, display = std::move(display), from, maxBytes, maxCharacters, receiver,
+               done = std::move(done)]() mutable {
             Raw raw;
             {
-                Transfer transfer(display, wake_);
+                Transfer transfer(display, Wake());
                 raw = transfer.Run(from, maxBytes);
             }
-            if (given_up_.load()) return;
-            QMetaObject::invokeMethod(
-                receiver.data(),
-                [raw = std::move(raw), maxCharacters, done, alive] {
-                    if (*alive) done(Decode(raw, maxCharacters));
-                },
-                Qt::QueuedConnection);
+            if (GivenUp()) return;
+            Answer(receiver, std::move(done),
+                   [raw = std::move(raw), maxCharacters] { return Decode(raw, maxCharacters); });
         });
     }
-    ~SelectionFetch() override {
-        *alive_ = false;
-        given_up_ = true;
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
-        thread_.join();
-        ::close(wake_);
-    }
+    ~SelectionFetch() override { GiveUp(); }
     SelectionFetch(const SelectionFetch&) = delete;
     SelectionFetch& operator=(const SelectionFetch&) = delete;
-
-  private:
-    int wake_;
-    std::atomic<bool> given_up_{false};
-    std::shared_ptr<bool> alive_;  // read and cleared on the window thread only
-    std::thread thread_;
 };
 
 class SelectionFetcher final : public TextFetcher {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "selection_fetch.h"
+#include "threaded_fetch.h"
 #endif
 
 namespace quillmoor {
@@ -289,50 +290,43 @@ QString Decode(const std::string& bytes, Encoding encoding) {
 // its own until the other program closes it, or does not write for kPasteAnswerTime, or the whole
 // takes longer than kPasteWholeTransfer, or it brings more than the log keeps. A fetch with no
 // pipe answers `outcome` at the next turn of the event loop.
-class PipeFetch final : public TextFetch {
+class PipeFetch final : public ThreadedFetch {
   public:
     PipeFetch(int pipe, Encoding encoding, FetchedText::Outcome outcome, qsizetype maxCharacters,
-              QObject* context, std::function<void(const FetchedText&)> done)
-        : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), alive_(std::make_shared<bool>(true)) {
-        QPointer<QObject> receiver(context);
-        auto answer = [receiver, maxCharacters, encoding, done = std::move(done), alive = alive_](
+              QObject* context, std::function<void(const FetchedText&)> done) {
+        const QPointer<QObject> receiver(context);
+        auto answer = [this, receiver, maxCharacters, encoding, done = std::move(done)](
                           FetchedText::Outcome outcome, std::string bytes) {
-            QMetaObject::invokeMethod(
-                receiver.data(),
-                [outcome, bytes = std::move(bytes), encoding, maxCharacters, done, alive] {
-                    if (!*alive) return;
-                    FetchedText fetched{outcome, {}};
-                    if (outcome == FetchedText::Outcome::Text) {
-                        fetched.text = Decode(bytes, encoding);
-                        if (fetched.text.size() > maxCharacters) {
-                            fetched = {FetchedText::Outcome::TooLong, {}};
-                        }
+            Answer(receiver, done, [outcome, bytes = std::move(bytes), encoding, maxCharacters] {
+                FetchedText fetched{outcome, {}};
+                if (outcome == FetchedText::Outcome::Text) {
+                    fetched.text = Decode(bytes, encoding);
+                    if (fetched.text.size() > maxCharacters) {
+                        fetched = {FetchedText::Outcome::TooLong, {}};
                     }
-                    done(fetched);
-                },
-                Qt::QueuedConnection);
+                }
+                return fetched;
+            });
         };
+        if (pipe >= 0 && !CanWait()) {
+            ::close(pipe);
+            answer(FetchedText::Outcome::NoAnswer, {});
+            return;
+        }
         if (pipe < 0) {
             answer(outcome, {});
             return;
         }
         // UTF-8 takes up to four bytes a character; the characters are counted once decoded.
         const size_t maxBytes = static_cast<size_t>(maxCharacters) * 4 + 4;
-        thread_ = std::thread([this, pipe, maxBytes, answer = std::move(answer)] {
+        Start([this, pipe, maxBytes, answer = std::move(answer)] {
             std::string bytes;
             const FetchedText::Outcome got = Read(pipe, maxBytes, bytes);
             ::close(pipe);
-            if (!given_up_.load()) answer(got, std::move(bytes));
+            if (!GivenUp()) answer(got, std::move(bytes));
         });
     }
-    ~PipeFetch() override {
-        *alive_ = false;
-        given_up_ = true;
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
-        if (thread_.joinable()) thread_.join();
-        ::close(wake_);
-    }
+    ~PipeFetch() override { GiveUp(); }
     PipeFetch(const PipeFetch&) = delete;
     PipeFetch& operator=(const PipeFetch&) = delete;
 
@@ -346,7 +340,7 @@ class PipeFetch final : public TextFetch {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::min(end, Clock::now() + kPasteAnswerTime) - Clock::now());
             if (left.count() <= 0) return FetchedText::Outcome::NoAnswer;
-            std::array<pollfd, 2> fds{{{pipe, POLLIN, 0}, {wake_, POLLIN, 0}}};
+            std::array<pollfd, 2> fds{{{pipe, POLLIN, 0}, {Wake(), POLLIN, 0}}};
             const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(left.count()));
             if (ready < 0 && errno == EINTR) continue;
             if (ready < 0 || fds[1].revents) return FetchedText::Outcome::NoAnswer;
@@ -362,11 +356,6 @@ class PipeFetch final : public TextFetch {
             bytes.append(piece.data(), static_cast<size_t>(n));
         }
     }
-
-    int wake_;
-    std::atomic<bool> given_up_{false};
-    std::shared_ptr<bool> alive_;  // read and cleared on the window thread only
-    std::thread thread_;
 };
 
 class WaylandFetcher final : public TextFetcher {

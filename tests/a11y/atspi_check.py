@@ -9,7 +9,7 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
+from atspi_tree import application, pump, walk
 
 game, folder = sys.argv[1], sys.argv[2]
 
@@ -32,35 +32,9 @@ pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing",
                                        "object:text-changed")
 
 
-def pump(seconds):
-    end = time.time() + seconds
-    ctx = GLib.MainContext.default()
-    while time.time() < end:
-        while ctx.pending():
-            ctx.iteration(False)
-        time.sleep(0.02)
-
-
 def fail(message):
     print("FAIL: " + message, file=sys.stderr)
     sys.exit(1)
-
-
-def walk(node, depth=0):
-    yield node, depth
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child, depth + 1)
-
-
-def application():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name.lower() == "quillmoor":
-            return app
-    return None
 
 
 def find(app, name, role=None):

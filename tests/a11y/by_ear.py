@@ -16,7 +16,8 @@ import time
 
 if sys.argv[1] != "--heard":  # the speech log is read after the session and its bus are gone
     import pyatspi
-    from gi.repository import GLib
+
+    from atspi_tree import application, pump, walk
 
 if sys.argv[1] == "--heard":
     game, folder = None, None
@@ -45,15 +46,6 @@ if game is not None:
                                            "window:activate")
 
 
-def pump(seconds):
-    end = time.time() + seconds
-    ctx = GLib.MainContext.default()
-    while time.time() < end:
-        while ctx.pending():
-            ctx.iteration(False)
-        time.sleep(0.01)
-
-
 def fail(message):
     print("FAIL: " + message, file=sys.stderr)
     if game is None:
@@ -78,23 +70,6 @@ def wait_for(what, until, seconds=10.0):
 
 def told_since(mark, pattern=None):
     return [t for _, t in news[mark:] if pattern is None or re.search(pattern, t)]
-
-
-def walk(node):
-    yield node
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
-
-
-def application():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name.lower() == "quillmoor":
-            return app
-    return None
 
 
 def key(*args):
@@ -390,7 +365,7 @@ try:
         app = application()
         if not app:
             return None
-        for node in walk(app):
+        for node, _ in walk(app):
             if node.getState().contains(pyatspi.STATE_FOCUSED):
                 return node
         return None

@@ -65,7 +65,9 @@ for tag in $tags; do
         fail "lintian's $tag is not explained in the README's packaging notes"
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = qt6-wayland ] || fail "the package does not recommend qt6-wayland"
-[[ "$(dpkg-deb -f "$deb" Depends)" != *wayland* ]] || fail "the package depends on Qt's Wayland platform"
+# The game reads native Wayland pastes itself and so links libwayland-client0, a small library;
+# Qt's whole Wayland platform stays a recommendation.
+[[ "$(dpkg-deb -f "$deb" Depends)" != *qt6-wayland* ]] || fail "the package depends on Qt's Wayland platform"
 
 # The same source built again from another folder, under another umask, TMPDIR, time zone and
 # locale and without the build's tests, gives the same bytes in every package, source and binary.
