@@ -49,6 +49,18 @@ async function againstOneParagraph(page, place) {
   return ours.data.equals(plain.data) ? null : 'the log differs from the one paragraph';
 }
 
+// The same, once the browser has drawn what it has laid out: a box just typed into may be drawn a
+// frame later (Firefox), so the comparison is taken again, for a few seconds at most, until the
+// two agree; a log that really wraps otherwise still differs at the end.
+async function settledAgainstOneParagraph(page, place) {
+  const until = Date.now() + 5000;
+  for (;;) {
+    const differs = await againstOneParagraph(page, place);
+    if (!differs || Date.now() > until) return differs;
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  }
+}
+
 describe('the story log', () => {
   test('shows the lines of one paragraph, after appends and after typing into it', async () => {
     const page = await s.startedPage(shared);
@@ -60,7 +72,7 @@ describe('the story log', () => {
       for (let k = 0; k < 300; ++k) log.append(message);
     }, DOOR);
     assert.ok(await page.$eval('#txtMain', (b) => b.querySelectorAll(':scope > div > div').length) > 10, 'the log is kept in stretches');
-    for (const place of [0, 0.37, 0.5, 1]) assert.equal(await againstOneParagraph(page, place), null, `at ${place}`);
+    for (const place of [0, 0.37, 0.5, 1]) assert.equal(await settledAgainstOneParagraph(page, place), null, `at ${place}`);
 
     // Typing in the middle of a stretch near a cut, and deleting: the lines after it wrap as one
     // paragraph would wrap them.
@@ -81,7 +93,7 @@ describe('the story log', () => {
     for (let k = 0; k < 30; ++k) await page.keyboard.press('Backspace');
     const after = await page.evaluate(() => window.quillmoor.log.text());
     assert.equal(after.length, before.length + 41 - 30);
-    for (const place of [{ stretch: 1 }, { stretch: 2 }]) assert.equal(await againstOneParagraph(page, place), null, 'after typing');
+    for (const place of [{ stretch: 1 }, { stretch: 2 }]) assert.equal(await settledAgainstOneParagraph(page, place), null, 'after typing');
     await page.close();
   });
 
