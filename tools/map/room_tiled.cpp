@@ -228,7 +228,7 @@ LayerData FromBase64(const QString& text, const QString& compression) {
     LayerData data;
     const bool zlib = compression == QLatin1String("zlib");
     if (!zlib && compression != QLatin1String("gzip") && !compression.isEmpty()) {
-        data.error = "the layer is compressed with " + compression.toStdString() +
+        data.error = "the layer is compressed with " + Shown(compression) +
                      ", which the room tool cannot read; save it with CSV, or base64 "
                      "uncompressed, zlib or gzip";
         return data;

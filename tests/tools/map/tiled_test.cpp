@@ -230,6 +230,10 @@ TEST(MapTiled, RefusesMapsTheGameCannotUseAndWritesNothing) {
         // send the terminal commands.
         {"a line break in a quoted word", Replaced(good, "\"orthogonal\"", "\"iso&#10;metric\""),
          "is an iso\\nmetric map"},
+        {"a long compression name with a line break",
+         Replaced(good, "encoding=\"csv\"",
+                  "encoding=\"base64\" compression=\"z&#10;" + std::string(500, 'q') + "\""),
+         "compressed with z\\nqqq"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,6 +245,7 @@ TEST(MapTiled, RefusesMapsTheGameCannotUseAndWritesNothing) {
         EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
         for (const char ch : run.output)
             EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << run.output;
+        EXPECT_LT(run.output.size(), map.size() + 300) << "quotes too much: " << run.output;
         EXPECT_EQ(ReadFile(out), "keep");
     }
     // Files that are no map at all: missing, a folder, a pipe nobody writes to (which must not
