@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "accessibility.h"
-#include "desktop.h"
 #include "fatal_error.h"
 #include "frm_monster.h"
 #include "frm_pics.h"
@@ -17,6 +16,7 @@
 #include "pic_main.h"
 #include "selection_fetch.h"
 #include "surroundings.h"
+#include "window_manager.h"
 
 namespace quillmoor {
 

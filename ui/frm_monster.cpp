@@ -6,11 +6,11 @@
 #include <QPushButton>
 
 #include "accessibility.h"
-#include "desktop.h"
 #include "frm_pics.h"
 #include "game.h"
 #include "look.h"
 #include "surroundings.h"
+#include "window_manager.h"
 
 namespace quillmoor {
 

@@ -10,11 +10,11 @@
 #include <cstdio>
 
 #include "accessibility.h"
-#include "desktop.h"
 #include "fixed_frame.h"
 #include "frm_main.h"
 #include "look.h"
 #include "speech_bubble.h"
+#include "window_manager.h"
 
 namespace quillmoor {
 

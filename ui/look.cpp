@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "desktop.h"
 #include "icon.h"
+#include "window_manager.h"
 
 // The art lives in the ui library; a static library's resources must be registered by hand.
 static void RegisterArt() {

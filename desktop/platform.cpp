@@ -1,3 +1,6 @@
+// Guards against a display that would keep the game from ever showing a window: one that takes
+// the connection and then says nothing, answers in another protocol, has too few colours, or is
+// not there at all. Each is probed on a thread of its own before Qt connects to it.
 #include "platform.h"
 
 #include <pthread.h>

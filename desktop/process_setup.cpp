@@ -1,3 +1,6 @@
+// Guards against an environment the game was not started fit for: closed standard streams,
+// limits on descriptors or memory too tight for Qt, screen scales no screen has, a runtime folder
+// Qt would make or mend, a thread that cannot be started, memory that runs out.
 #include "process_setup.h"
 
 #include <fcntl.h>
