@@ -14,7 +14,7 @@
 #include "files.h"
 #include "first_paint.h"
 #include "frm_start.h"
-#include "look.h"
+#include "game_icon.h"
 #include "platform.h"
 #include "process_setup.h"
 #include "test_script.h"
