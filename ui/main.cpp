@@ -1,4 +1,5 @@
-// Quillmoor: opens the title window; a double-click on it starts the game.
+// Quillmoor: reads its own command line, makes sure the process and the desktop can run it
+// (desktop/), then opens the title window; a double-click on it starts the game.
 #include <sys/stat.h>
 
 #include <QApplication>
