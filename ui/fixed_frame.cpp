@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QWindow>
 
-#include "look.h"
+#include "fonts.h"
 
 namespace quillmoor {
 

@@ -8,15 +8,18 @@
 #include <cstdio>
 
 #include "accessibility.h"
-#include "desktop.h"
+#include "caption_frame.h"
 #include "fatal_error.h"
+#include "focus_ring.h"
+#include "fonts.h"
 #include "frm_monster.h"
 #include "frm_pics.h"
 #include "log_view.h"
-#include "look.h"
+#include "open_centred.h"
 #include "pic_main.h"
 #include "selection_fetch.h"
 #include "surroundings.h"
+#include "window_manager.h"
 
 namespace quillmoor {
 

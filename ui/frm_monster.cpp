@@ -6,11 +6,14 @@
 #include <QPushButton>
 
 #include "accessibility.h"
-#include "desktop.h"
+#include "focus_ring.h"
+#include "fonts.h"
 #include "frm_pics.h"
 #include "game.h"
-#include "look.h"
+#include "open_centred.h"
+#include "pixel_picture.h"
 #include "surroundings.h"
+#include "window_manager.h"
 
 namespace quillmoor {
 

@@ -1,6 +1,6 @@
 #include "frm_pics.h"
 
-#include "look.h"
+#include "pictures.h"
 
 namespace quillmoor {
 

@@ -10,11 +10,14 @@
 #include <cstdio>
 
 #include "accessibility.h"
-#include "desktop.h"
 #include "fixed_frame.h"
+#include "fonts.h"
 #include "frm_main.h"
-#include "look.h"
+#include "open_centred.h"
+#include "pictures.h"
+#include "pixel_picture.h"
 #include "speech_bubble.h"
+#include "window_manager.h"
 
 namespace quillmoor {
 

@@ -5,7 +5,6 @@
 
 #include "frm_pics.h"
 #include "game.h"
-#include "look.h"
 
 namespace quillmoor {
 

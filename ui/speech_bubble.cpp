@@ -6,7 +6,7 @@
 #include <array>
 #include <cmath>
 
-#include "look.h"
+#include "pixel_picture.h"
 
 namespace quillmoor {
 

@@ -10,7 +10,7 @@
 #include "frm_main.h"
 #include "frm_monster.h"
 #include "frm_pics.h"
-#include "look.h"
+#include "pixel_picture.h"
 #include "ui_test_support.h"
 
 namespace quillmoor::testing {

@@ -34,13 +34,18 @@ TEST(Platform, XWhereverAnXServerAnswersAndThePlayersChoiceFirst) {
         const char* expected;  // "": no desktop to open the windows on
     };
     const Case cases[] = {
-        {nullptr, true, false, "xcb"},             // an X11 desktop
-        {nullptr, true, true, "xcb"},              // a Wayland desktop with XWayland
-        {"", true, true, "xcb"},                   // set but empty counts as not set
+        {nullptr, true, false, "xcb;wayland"},     // an X11 desktop
+        {nullptr, true, true, "xcb;wayland"},      // a Wayland desktop with XWayland
+        {"", true, true, "xcb;wayland"},           // set but empty counts as not set
         {nullptr, false, true, "wayland"},         // a Wayland desktop without XWayland
         {"wayland", true, true, "wayland"},        // the player's own choice
         {"offscreen", false, false, "offscreen"},  // ... even with no desktop
         {nullptr, false, false, ""},
+        // The player's list from the first platform that answers; Qt says why none does.
+        {"xcb;wayland", false, true, "wayland"},
+        {"wayland-egl;xcb", true, false, "xcb"},
+        {"xcb;offscreen", false, false, "offscreen"},
+        {"xcb;wayland", false, false, "xcb;wayland"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << (c.requested ? c.requested : "-") << " x=" << c.x
@@ -262,6 +267,9 @@ TEST(Platform, ADisplayThatDoesNotAnswerIsToldByNameAndEndsWithStatusOne) {
         {"a silent Wayland desktop",
          FalseDisplay::Wayland(runtime.filePath(QStringLiteral("wayland-silent")).toStdString()),
          true, "did not answer"},
+        {"a silent Wayland desktop next in the player's list, with no X server",
+         FalseDisplay::Wayland(runtime.filePath(QStringLiteral("wayland-next")).toStdString()),
+         true, "did not answer", "xcb;wayland"},
     };
     QProcess runs[std::size(cases)];
     QElapsedTimer clock;

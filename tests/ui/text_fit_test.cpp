@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <functional>
 
+#include "caption_frame.h"
 #include "frm_monster.h"
-#include "look.h"
 #include "ui_test_support.h"
 
 namespace quillmoor::testing {

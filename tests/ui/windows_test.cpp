@@ -12,8 +12,8 @@
 #include "frm_pics.h"
 #include "frm_start.h"
 #include "log_view.h"
-#include "look.h"
 #include "pic_main.h"
+#include "pixel_picture.h"
 #include "speech_bubble.h"
 #include "ui_test_support.h"
 

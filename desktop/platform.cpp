@@ -1,3 +1,6 @@
+// Guards against a display that would keep the game from ever showing a window: one that takes
+// the connection and then says nothing, answers in another protocol, has too few colours, or is
+// not there at all. Each is probed on a thread of its own before Qt connects to it.
 #include "platform.h"
 
 #include <pthread.h>
@@ -7,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QList>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -271,6 +275,13 @@ QString WaylandTrouble(const Probe& probe, const char* name) {
                    QStringLiteral("a Wayland desktop"));
 }
 
+// The platforms Qt is to try in turn (QT_QPA_PLATFORM lists them, separated by ";"): the player's
+// own, else X11 first, so that a Wayland desktop with XWayland is used through it, and then native
+// Wayland.
+QList<QByteArray> PlatformsToTry(const char* requested) {
+    return QByteArray(Set(requested) ? requested : "xcb;wayland").split(';');
+}
+
 // Whether Qt's native Wayland platform (Debian's package qt6-wayland, only recommended by the
 // game's package) lies in one of Qt's plug-in folders.
 bool WaylandPlatformInstalled() {
@@ -286,34 +297,45 @@ bool WaylandPlatformInstalled() {
 }  // namespace
 
 QByteArray PlatformFor(const char* requested, bool xAnswers, bool waylandAnswers) {
-    if (Set(requested)) return requested;
-    if (xAnswers) return "xcb";
-    if (waylandAnswers) return "wayland";
-    return {};
+    const QList<QByteArray> platforms = PlatformsToTry(requested);
+    for (qsizetype i = 0; i < platforms.size(); ++i) {
+        const QByteArray& name = platforms[i];
+        if ((name.startsWith("xcb") && !xAnswers) ||
+            (name.startsWith("wayland") && !waylandAnswers))
+            continue;
+        return platforms.mid(i).join(';');
+    }
+    // Nothing answers: where the player named the platforms, Qt says itself that none can start.
+    return Set(requested) ? QByteArray(requested) : QByteArray();
 }
 
 QString ChoosePlatform() {
     const char* requested = std::getenv("QT_QPA_PLATFORM");
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (Set(requested)) {
-        // Qt reads the player's choice itself, and says itself when nothing answers there; only a
-        // display that would keep it waiting, or show black windows, is told here.
-        const std::string first(requested, std::strcspn(requested, ";"));
-        if (first.starts_with("xcb")) return XTrouble(ProbeX(display), display);
-        if (first.starts_with("wayland")) return WaylandTrouble(ProbeWayland(wayland), wayland);
-        return {};
+    // Each display Qt would connect to is probed in Qt's turn, up to the first that answers: one
+    // that would keep Qt waiting, or show black windows, is told here; one with nothing there
+    // Qt passes by. The platforms of no display (offscreen, vnc...) end the list's probing.
+    bool x = false;
+    bool w = false;
+    for (const QByteArray& name : PlatformsToTry(requested)) {
+        Probe probe{Answer::Answers};
+        QString trouble;
+        if (name.startsWith("xcb")) {
+            probe = ProbeX(display);
+            trouble = XTrouble(probe, display);
+            x = probe.answer == Answer::Answers;
+        } else if (name.startsWith("wayland")) {
+            probe = ProbeWayland(wayland);
+            trouble = WaylandTrouble(probe, wayland);
+            w = probe.answer == Answer::Answers;
+        }
+        if (!trouble.isEmpty()) return trouble;
+        if (probe.answer == Answer::Answers) break;
     }
-    const Probe x = ProbeX(display);
-    if (const QString trouble = XTrouble(x, display); !trouble.isEmpty()) return trouble;
-    // Only where no X server answers is the Wayland desktop asked.
-    Probe w;
-    if (x.answer != Answer::Answers) {
-        w = ProbeWayland(wayland);
-        if (const QString trouble = WaylandTrouble(w, wayland); !trouble.isEmpty()) return trouble;
-    }
-    const QByteArray platform =
-        PlatformFor(requested, x.answer == Answer::Answers, w.answer == Answer::Answers);
+    const QByteArray platform = PlatformFor(requested, x, w);
+    // Where nothing answers, Qt would end the program with a message that suggests reinstalling
+    // it, and list its plug-ins; the player is told what is missing instead.
     if (platform.isEmpty()) {
         if (Set(display)) {
             return QStringLiteral(
@@ -325,7 +347,7 @@ QString ChoosePlatform() {
             "Quillmoor cannot open its windows: there is no desktop to open them "
             "on (neither an X display nor a Wayland desktop).");
     }
-    if (platform == "wayland" && !WaylandPlatformInstalled()) {
+    if (!Set(requested) && platform.startsWith("wayland") && !WaylandPlatformInstalled()) {
         return QStringLiteral(
             "Quillmoor cannot open its windows: this Wayland desktop has no X server, and Qt's "
             "Wayland platform is not installed; install the package qt6-wayland.");

@@ -1,3 +1,6 @@
+// Guards against an environment the game was not started fit for: closed standard streams,
+// limits on descriptors or memory too tight for Qt, screen scales no screen has, a runtime folder
+// Qt would make or mend, a thread that cannot be started, memory that runs out.
 #include "process_setup.h"
 
 #include <fcntl.h>
@@ -17,12 +20,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
-
-#include "files.h"
 
 namespace quillmoor {
 
@@ -263,22 +263,6 @@ void StartTheOneDrawingThread() {
     if (!ran.tryAcquire(1, kThreadStartMs)) Die("could not start a thread for drawing");
 }
 
-const char* const kUsage = "usage: quillmoor [--rooms DIR]\n       quillmoor --help | --version\n";
-
-// Ends the program after --help or --version: with status 1 when what was printed was lost.
-[[noreturn]] void ExitAfterPrinting() {
-    if (auto lost = StandardOutputLost()) {
-        std::fprintf(stderr, "quillmoor: cannot write to standard output: %s\n", lost->c_str());
-        std::exit(1);
-    }
-    std::exit(0);
-}
-
-[[noreturn]] void UsageError(const std::string& problem) {
-    std::fprintf(stderr, "quillmoor: %s\n%s", problem.c_str(), kUsage);
-    std::exit(2);
-}
-
 }  // namespace
 
 // A program started with standard input, output or error closed would hand out those numbers to
@@ -297,59 +281,6 @@ void OpenClosedStandardStreams() {
             _exit(1);
         }
     }
-}
-
-CommandLine ReadCommandLine(int argc, char* argv[]) {
-    CommandLine line;
-    bool roomsGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::printf(
-                "%s\n"
-                "Rescue the captured princess: a small tile-map adventure. Double-click the title\n"
-                "window to start; the arrow keys walk, Space talks, Escape quits.\n\n"
-                "  --rooms DIR  play the rooms DIR/Room1.dat and DIR/Room2.dat instead of those\n"
-                "               installed with the game (make them with quillmoor-map import)\n"
-                "  --help       show this help and exit\n"
-                "  --version    show the version and exit\n",
-                kUsage);
-            ExitAfterPrinting();
-        }
-        if (a == "--version") {
-            std::printf("quillmoor %s\n", QUILLMOOR_VERSION);
-            ExitAfterPrinting();
-        }
-        std::string dir;
-        if (a == "--rooms") {
-            if (i + 1 >= argc) UsageError("--rooms needs a folder");
-            dir = argv[++i];
-        } else if (a.starts_with("--rooms=")) {
-            dir = a.substr(8);
-        } else {
-            UsageError(a.starts_with("-") ? "unknown option " + a : "unexpected argument " + a);
-        }
-        if (roomsGiven) UsageError("--rooms is given more than once");
-        if (dir.empty()) UsageError("--rooms needs a folder");
-        roomsGiven = true;
-        line.roomsDir = dir;
-    }
-    if (!roomsGiven) return line;
-    struct stat st {};
-    if (stat(line.roomsDir.c_str(), &st) != 0) {
-        const std::string why = std::strerror(errno);
-        std::fprintf(stderr, "quillmoor: the rooms folder %s cannot be found (%s)\n",
-                     line.roomsDir.c_str(), why.c_str());
-        std::exit(1);
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr,
-                     "quillmoor: %s is not a folder; give --rooms the folder that holds "
-                     "Room1.dat and Room2.dat\n",
-                     line.roomsDir.c_str());
-        std::exit(1);
-    }
-    return line;
 }
 
 void CheckFitToStart() {

@@ -2,28 +2,13 @@
 // where it can run, writes nothing to the file system and never hangs when memory runs short.
 #pragma once
 
-#include <string>
-
 namespace quillmoor {
-
-// What the player asked for on the command line.
-struct CommandLine {
-    std::string roomsDir;  // the folder given with --rooms, or empty: the rooms beside the program
-};
 
 // Call first thing in main, before anything opens a descriptor: opens standard input, output and
 // error on /dev/null where the program was started with them closed.
 void OpenClosedStandardStreams();
 
-// Call next in main: reads the game's own options, before Qt could take any of them.
-//   --rooms DIR (or --rooms=DIR)  Room1.dat and Room2.dat are read from the folder DIR
-//   --help, -h / --version        answered on standard output; the program ends with status 0
-// Anything else (Qt's own options such as -platform included: the environment chooses the
-// platform) ends the program with a usage line on stderr and status 2; a DIR that is no folder
-// ends it with a line and status 1.
-CommandLine ReadCommandLine(int argc, char* argv[]);
-
-// Call first thing in main, before anything opens a file or a connection. Ends the program with a
+// Call next in main, before anything opens a file or a connection. Ends the program with a
 // line on stderr and status 1 where its limits leave too little to run: fewer than 32 free file
 // descriptors below `ulimit -n`, or a limit on memory without room for Qt. A QT_SCALE_FACTOR or a
 // factor of QT_SCREEN_SCALE_FACTORS that is no number from 0.25 to 8, or a QT_FONT_DPI that is no

@@ -1,3 +1,5 @@
+// Guards against a program on the X11 clipboard that answers slowly, hands over too much, or
+// never answers: the paste is fetched on a thread and a connection of its own.
 #include "selection_fetch.h"
 
 #include "threaded_fetch.h"

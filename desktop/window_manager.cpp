@@ -1,4 +1,6 @@
-#include "desktop.h"
+// Guards against window managers: task bars that list every window, frames that resize, buttons
+// that minimise or maximise for good, windows destroyed from outside, screens that shrink.
+#include "window_manager.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QEvent>

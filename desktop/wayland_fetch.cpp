@@ -1,3 +1,5 @@
+// Guards against a program on the Wayland clipboard that never writes its pipe, or was stopped:
+// the game watches the offers Qt is handed and reads the pipe on a thread of its own.
 #include "wayland_fetch.h"
 
 #include <QGuiApplication>
