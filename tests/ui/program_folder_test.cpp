@@ -97,6 +97,17 @@ void WriteRoom1(const fs::path& folder, int lines) {
     std::ofstream(folder / "Room1.dat", std::ios::binary) << shipped.substr(0, end);
 }
 
+// Empties a scratch folder by its bytes before its QTemporaryDir goes: Qt reads the names inside
+// through the locale's encoding and cannot remove those that are not UTF-8, so they were left in
+// /tmp after every run.
+struct RemovedAtEnd {
+    fs::path root;
+    ~RemovedAtEnd() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
 // A copy of the program in the folder `name` (bytes) inside `root`.
 fs::path ProgramIn(const fs::path& root, const std::string& name) {
     const fs::path folder = root / name;
@@ -119,6 +130,7 @@ TEST(ProgramFolder, RoomsAreReadBesideTheRealExecutable) {
     };
     QTemporaryDir temp;
     const fs::path root(Bytes(temp.path()));
+    const RemovedAtEnd removed{root};
     // The working folder and the link's folder hold good rooms, which must not be read.
     const fs::path other = root / "other";
     fs::create_directories(other);
@@ -153,6 +165,7 @@ TEST(ProgramFolder, RoomsAreReadBesideTheRealExecutable) {
 TEST(ProgramFolder, ARoomThatIsNoRegularFileEndsTheGameAtOnce) {
     QTemporaryDir temp;
     const fs::path root(Bytes(temp.path()));
+    const RemovedAtEnd removed{root};
     const struct {
         const char* what;
         std::function<bool(const fs::path&)> make;

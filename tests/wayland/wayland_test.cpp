@@ -421,6 +421,25 @@ class WestonInX {
     bool up_ = false;
 };
 
+// wl-copy keeps what it read from its standard input in a folder of its own under /tmp, always
+// there, and removes it only when it ends of itself; one that is killed leaves it behind. The
+// folders that came into being while this owner ran go with it.
+class WlCopyBuffersRemoved {
+  public:
+    WlCopyBuffersRemoved() : before_(Buffers()) {}
+    ~WlCopyBuffersRemoved() {
+        for (const QString& name : Buffers())
+            if (!before_.contains(name)) QDir(QStringLiteral("/tmp/") + name).removeRecursively();
+    }
+
+  private:
+    static QStringList Buffers() {
+        return QDir(QStringLiteral("/tmp"))
+            .entryList({QStringLiteral("wl-copy-buffer-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+    const QStringList before_;
+};
+
 // A paste on native Wayland never waits for the program that holds the clipboard: while the game
 // waits for a wl-copy stopped with SIGSTOP, or for an owner that never writes, the knight still
 // turns on a held arrow key; the paste gives up after its time limit with one line on stderr. A
@@ -451,6 +470,7 @@ TEST(Wayland, APasteNeverStopsTheGame) {
         WestonInX weston;
         ASSERT_TRUE(weston.up()) << "Weston in Xvfb did not start:\n" << weston.Log().toStdString();
         const QProcessEnvironment env = weston.ClientEnvironment();
+        const WlCopyBuffersRemoved buffers;  // goes after the owner has ended
         QProcess owner;
         owner.setProcessEnvironment(env);
         owner.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
