@@ -28,68 +28,94 @@ constexpr QSize kOutput(1024, 768);
 constexpr QSize kTitleClient(405, 399);
 constexpr QSize kMainClient(559, 501);
 
-// A headless Weston of its own, with its own socket in its own runtime folder, optionally with
-// XWayland on the first free X display number; stopped when the test is done.
-class Weston {
+// A Weston of its own, with its own socket in its own runtime folder and its log there; ended
+// when the test is done, and with the test even when the test dies.
+class Compositor {
   public:
-    explicit Weston(bool xwayland) {
-        // XWayland puts its socket where every X server does; the folder may not be there yet.
-        if (xwayland && !QDir(QStringLiteral("/tmp/.X11-unix")).exists()) {
-            QDir().mkpath(QStringLiteral("/tmp/.X11-unix"));
-            ::chmod("/tmp/.X11-unix", 01777);
-        }
-        socket_ = QStringLiteral("quillmoor-%1").arg(QCoreApplication::applicationPid());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("DISPLAY"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
-        compositor_.setProcessEnvironment(env);
-        compositor_.setProcessChannelMode(QProcess::MergedChannels);
-        compositor_.setStandardOutputFile(runtime_.filePath(QStringLiteral("weston.log")));
-        // Weston, and the XWayland it starts, end with the test even when the test dies.
-        compositor_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        QStringList args = {QStringLiteral("--backend=headless-backend.so"),
-                            QStringLiteral("--use-pixman"),
-                            QStringLiteral("--width=%1").arg(kOutput.width()),
-                            QStringLiteral("--height=%1").arg(kOutput.height()),
-                            QStringLiteral("--idle-time=0"),
-                            QStringLiteral("--debug"),  // lets weston-screenshooter in
-                            QStringLiteral("--socket=") + socket_};
-        if (xwayland) args << QStringLiteral("--xwayland");
-        compositor_.start(QStringLiteral("weston"), args);
-        if (!compositor_.waitForStarted()) return;
-        const QRegularExpression listening(QStringLiteral("xserver listening on display (:\\d+)"));
-        QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired() && compositor_.state() == QProcess::Running) {
-            if (QFile::exists(runtime_.filePath(socket_))) {
-                const auto match = listening.match(Log());
-                if (match.hasMatch()) display_ = match.captured(1);
-                if (!xwayland || !display_.isEmpty()) {
-                    up_ = true;
-                    return;
-                }
-            }
-            compositor_.waitForFinished(100);
-        }
-    }
-    ~Weston() {
-        compositor_.terminate();
-        if (!compositor_.waitForFinished(5000)) compositor_.kill();
-        compositor_.waitForFinished();
-    }
     bool up() const { return up_; }
     QString Log() const {
         QFile log(runtime_.filePath(QStringLiteral("weston.log")));
         return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
     }
 
-    // What a program started on this desktop finds: a Wayland session, and the X display if any.
-    QProcessEnvironment ClientEnvironment() const {
+  protected:
+    explicit Compositor(const QString& socketPrefix)
+        : socket_(socketPrefix + QString::number(QCoreApplication::applicationPid())) {}
+    ~Compositor() { Stop(); }
+    void Stop() {
+        if (compositor_.state() == QProcess::NotRunning) return;
+        compositor_.terminate();
+        if (!compositor_.waitForFinished(5000)) compositor_.kill();
+        compositor_.waitForFinished();
+    }
+    // Starts weston with `args` and its socket, then waits until the socket is there and
+    // `ready(log)` holds (for at most 15 seconds, or until weston ends).
+    void Start(QProcessEnvironment env, QStringList args,
+               const std::function<bool(const QString&)>& ready) {
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        compositor_.setProcessEnvironment(env);
+        compositor_.setProcessChannelMode(QProcess::MergedChannels);
+        compositor_.setStandardOutputFile(runtime_.filePath(QStringLiteral("weston.log")));
+        // Weston, and the XWayland it starts, end with the test even when the test dies.
+        compositor_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        args << QStringLiteral("--use-pixman") << QStringLiteral("--width=%1").arg(kOutput.width())
+             << QStringLiteral("--height=%1").arg(kOutput.height())
+             << QStringLiteral("--idle-time=0") << QStringLiteral("--socket=") + socket_;
+        compositor_.start(QStringLiteral("weston"), args);
+        if (!compositor_.waitForStarted()) return;
+        QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired() && compositor_.state() == QProcess::Running) {
+            if (QFile::exists(runtime_.filePath(socket_)) && ready(Log())) {
+                up_ = true;
+                return;
+            }
+            compositor_.waitForFinished(100);
+        }
+    }
+    // What a native client of this Weston finds, beside its own environment.
+    QProcessEnvironment WaylandEnvironment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"QT_QPA_PLATFORM", "QUILLMOOR_TEST_SCRIPT", "DISPLAY"})
             env.remove(QLatin1String(name));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket_);
+        return env;
+    }
+
+    QTemporaryDir runtime_;
+
+  private:
+    const QString socket_;
+    QProcess compositor_;
+    bool up_ = false;
+};
+
+// A headless Weston, optionally with XWayland on the first free X display number.
+class Weston : public Compositor {
+  public:
+    explicit Weston(bool xwayland) : Compositor(QStringLiteral("quillmoor-")) {
+        // XWayland puts its socket where every X server does; the folder may not be there yet.
+        if (xwayland && !QDir(QStringLiteral("/tmp/.X11-unix")).exists()) {
+            QDir().mkpath(QStringLiteral("/tmp/.X11-unix"));
+            ::chmod("/tmp/.X11-unix", 01777);
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DISPLAY"));
+        QStringList args = {QStringLiteral("--backend=headless-backend.so"),
+                            QStringLiteral("--debug")};  // lets weston-screenshooter in
+        if (xwayland) args << QStringLiteral("--xwayland");
+        const QRegularExpression listening(QStringLiteral("xserver listening on display (:\\d+)"));
+        Start(env, args, [&](const QString& log) {
+            const auto match = listening.match(log);
+            if (match.hasMatch()) display_ = match.captured(1);
+            return !xwayland || !display_.isEmpty();
+        });
+    }
+
+    // What a program started on this desktop finds: a Wayland session, and the X display if any.
+    QProcessEnvironment ClientEnvironment() const {
+        QProcessEnvironment env = WaylandEnvironment();
         env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
         if (!display_.isEmpty()) env.insert(QStringLiteral("DISPLAY"), display_);
         return env;
@@ -128,11 +154,7 @@ class Weston {
     }
 
   private:
-    QTemporaryDir runtime_;
-    QString socket_;
     QString display_;
-    QProcess compositor_;
-    bool up_ = false;
 };
 
 // Where `picture` first appears in `shot`, pixel for pixel.
@@ -343,57 +365,25 @@ TEST(Wayland, NativeFramesOfEachKindWhereTheCompositorPutsThem) {
 // Weston drawing into a window of an Xvfb of its own (its X11 back end), which gives it a seat: a
 // keyboard that xdotool types on through the X server, and with it a clipboard (the headless back
 // end has neither). No panel and no on-screen keyboard cover the windows.
-class WestonInX {
+class WestonInX : public Compositor {
   public:
-    WestonInX() : x_(QStringLiteral("1280x1024x24")) {
+    WestonInX() : Compositor(QStringLiteral("quillmoor-x-")), x_(QStringLiteral("1280x1024x24")) {
         if (x_.display().isEmpty()) return;
-        socket_ = QStringLiteral("quillmoor-x-%1").arg(QCoreApplication::applicationPid());
         const QString ini = runtime_.filePath(QStringLiteral("weston.ini"));
         QFile config(ini);
         if (!config.open(QIODevice::WriteOnly) ||
             config.write("[shell]\npanel-position=none\n[input-method]\npath=\n") < 0)
             return;
         config.close();
-        QProcessEnvironment env = Environment(x_.display());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
-        compositor_.setProcessEnvironment(env);
-        compositor_.setProcessChannelMode(QProcess::MergedChannels);
-        compositor_.setStandardOutputFile(runtime_.filePath(QStringLiteral("weston.log")));
-        compositor_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        compositor_.start(
-            QStringLiteral("weston"),
-            {QStringLiteral("--backend=x11-backend.so"), QStringLiteral("--use-pixman"),
-             QStringLiteral("--width=%1").arg(kOutput.width()),
-             QStringLiteral("--height=%1").arg(kOutput.height()), QStringLiteral("--idle-time=0"),
-             QStringLiteral("--config=") + ini, QStringLiteral("--socket=") + socket_});
-        if (!compositor_.waitForStarted()) return;
-        QDeadlineTimer deadline(15000);
-        while (!deadline.hasExpired() && compositor_.state() == QProcess::Running) {
-            if (QFile::exists(runtime_.filePath(socket_))) {
-                up_ = true;
-                return;
-            }
-            compositor_.waitForFinished(100);
-        }
+        Start(Environment(x_.display()),
+              {QStringLiteral("--backend=x11-backend.so"), QStringLiteral("--config=") + ini},
+              [](const QString&) { return true; });
     }
-    ~WestonInX() {
-        compositor_.terminate();
-        if (!compositor_.waitForFinished(5000)) compositor_.kill();
-        compositor_.waitForFinished();
-    }
-    bool up() const { return up_; }
-    QString Log() const {
-        QFile log(runtime_.filePath(QStringLiteral("weston.log")));
-        return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
-    }
+    ~WestonInX() { Stop(); }  // before its X server goes
     // A native Wayland client of this Weston.
     QProcessEnvironment ClientEnvironment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"QUILLMOOR_TEST_SCRIPT", "DISPLAY"})
-            env.remove(QLatin1String(name));
+        QProcessEnvironment env = WaylandEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
-        env.insert(QStringLiteral("WAYLAND_DISPLAY"), socket_);
         return env;
     }
     void Keys(const QStringList& args) const {
@@ -415,10 +405,6 @@ class WestonInX {
 
   private:
     XServer x_;
-    QTemporaryDir runtime_;
-    QString socket_;
-    QProcess compositor_;
-    bool up_ = false;
 };
 
 // wl-copy keeps what it read from its standard input in a folder of its own under /tmp, always
