@@ -81,19 +81,13 @@ in_chroot() {
         chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 \
             bash -c "$3" || status=$?
         # What is still running here was left by the build: this PID 1 and its own lister aside.
-        left=$(for p in "$root"/proc/[0-9]*; do
-            p=${p##*/}
-            [ "$p" = 1 ] || [ "$p" = "$BASHPID" ] && continue
-            state=$(sed -n "s/^State:[[:space:]]*\([A-Z]\).*/\1/p" "$root/proc/$p/status" 2>/dev/null)
-            [ -n "$state" ] && [ "$state" != Z ] || continue
-            printf "  %s: %s\n" "$p" "$(tr "\0" " " <"$root/proc/$p/cmdline")"
-        done)
+        left=$(bash "$4" "$root")
         if [ -n "$left" ]; then
             echo "left running after the build:" >&2
             echo "$left" >&2
             [ $status -ne 0 ] || status=99
         fi
-        exit $status' bash "$root" "$cache" "$script"
+        exit $status' bash "$root" "$cache" "$script" "$QM_ROOT/tests/package/left_running.sh"
 }
 
 qm_say "installing the build dependencies of $dsc_name in the chroot (apt-get build-dep)"

@@ -40,18 +40,12 @@ unshare --mount --pid --fork --propagation private bash -c '
     status=0
     chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
         ${2:+DEB_BUILD_OPTIONS="$2"} sh -c "cd /root/quillmoor && scripts/package" || status=$?
-    left=$(for p in "$root"/proc/[0-9]*; do
-        p=${p##*/}
-        [ "$p" = 1 ] || [ "$p" = "$BASHPID" ] && continue
-        state=$(sed -n "s/^State:[[:space:]]*\([A-Z]\).*/\1/p" "$root/proc/$p/status" 2>/dev/null)
-        [ -n "$state" ] && [ "$state" != Z ] || continue
-        printf "  %s: %s\n" "$p" "$(tr "\0" " " <"$root/proc/$p/cmdline")"
-    done)
+    left=$(bash "$3" "$root")
     if [ -n "$left" ]; then
         printf "left running after scripts/package:\n%s\n" "$left" >&2
         [ $status -ne 0 ] || status=99
     fi
-    exit $status' bash "$root" "${DEB_BUILD_OPTIONS:-}" >"$work/package.log" 2>&1 || status=$?
+    exit $status' bash "$root" "${DEB_BUILD_OPTIONS:-}" "$QM_ROOT/tests/package/left_running.sh" >"$work/package.log" 2>&1 || status=$?
 if [ $status -ne 0 ]; then
     tail -n 60 "$work/package.log" >&2
     [ $status -ne 99 ] || fail "scripts/package left processes running (above)"
