@@ -17,6 +17,7 @@
 #include "pic_main.h"
 #include "selection_fetch.h"
 #include "surroundings.h"
+#include "world_files.h"
 
 namespace quillmoor {
 
@@ -109,7 +110,7 @@ void frmMain::Show() {
     // The start's news waits for this window, or the screen reader would cut it off as the window
     // becomes active.
     AnnounceWhenActive(this);
-    game_.Start(programDir_, worldWords_);
+    game_.Start(RoomsIn(programDir_), worldWords_);
 }
 
 const frmPics* frmMain::Pics() {

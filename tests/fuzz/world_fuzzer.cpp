@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "text_fields.h"
 #include "world.h"
 #include "world_field_walk.h"
+#include "world_files.h"
 
 namespace {
 
