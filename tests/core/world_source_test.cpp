@@ -134,7 +134,8 @@ TEST_F(WorldSourceGame, ASourcesReasonsAreToldInTheReadersSentences) {
     }
 }
 
-// A source that cannot give rooms at all stops the game before any room is asked for.
+// A source that cannot give rooms at all, or none at all, stops the game before any room is
+// asked for.
 TEST_F(WorldSourceGame, AnUnusableSourceStopsTheGameAtItsStart) {
     class Nowhere final : public WorldSource {
       public:
@@ -148,6 +149,11 @@ TEST_F(WorldSourceGame, AnUnusableSourceStopsTheGameAtItsStart) {
     EXPECT_EQ(host.fatalErrors, std::vector<std::string>{"There are no rooms."});
     EXPECT_FALSE(game.Start(Rooms())) << "a game that has ended does not start";
     EXPECT_TRUE(asked.empty());
+
+    RecordingHost noneHost;
+    Game none(noneHost);
+    EXPECT_FALSE(none.Start(nullptr));
+    EXPECT_EQ(noneHost.fatalErrors.size(), 1u);
 }
 
 // However the bytes are cut into pieces (a line's end, a byte-order mark or a number split
