@@ -80,20 +80,20 @@ Game::Game(GameHost& host) : host_(host) {
     Inv[0] = "Steel Sword";
 }
 
-bool Game::Start(const std::string& programDir, const WorldWords& words) {
+bool Game::Start(std::unique_ptr<WorldSource> rooms, const WorldWords& words) {
     if (ended_ || started_) return !ended_;
-    if (programDir.empty()) {
-        // Never the root or the working folder in its place: a Room1.dat there is not the game's.
-        Fatal(
-            "The folder of the quillmoor program is not known, so its world file Room1.dat "
-            "cannot be found; start the game from the folder it is installed in.");
+    rooms_ = std::move(rooms);
+    if (!rooms_) {
+        Fatal("The game was given no world files to read.");
         return false;
     }
-    programDir_ = programDir;
+    if (auto unusable = rooms_->Unusable()) {
+        Fatal(*unusable);
+        return false;
+    }
     worldWords_ = words;
-    if (programDir_.back() != '/') programDir_ += '/';
     MainState& m = frmMain;
-    if (auto error = LoadWorld(programDir_ + "Room1.dat", m.World, worldWords_)) {
+    if (auto error = LoadWorld(*rooms_, "Room1.dat", m.World, worldWords_)) {
         Fatal(*error);
         return false;
     }
@@ -290,7 +290,7 @@ void Game::RunDirection(int index) {
                 Log(dir.lockedMessage);
                 break;
             }
-            if (auto error = LoadWorld(programDir_ + "Room2.dat", m.World, worldWords_)) {
+            if (auto error = LoadWorld(*rooms_, "Room2.dat", m.World, worldWords_)) {
                 Fatal(*error);
                 return;
             }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -67,10 +68,11 @@ class Game {
     MonsterState FrmMonster;
     std::array<std::string, kInventorySlots> Inv{};  // the inventory labels' captions
 
-    // The game start, once the main window is on screen: reads Room1.dat from `programDir` and
-    // gives the state its start values. After a fatal error it returns false and the game is over;
-    // an empty `programDir` is such an error. `words` say how the rooms' errors name them.
-    bool Start(const std::string& programDir, const WorldWords& words = {});
+    // The game start, once the main window is on screen: reads Room1.dat from `rooms`, which the
+    // game keeps for the doors into Room2.dat, and gives the state its start values. After a fatal
+    // error (rooms that cannot be had at all are one) it returns false and the game is over.
+    // `words` say how the rooms' errors name them.
+    bool Start(std::unique_ptr<WorldSource> rooms, const WorldWords& words = {});
 
     // Key-down and key-up on the map view, with virtual key codes; the shift state does not matter.
     void KeyDown(int keyCode);
@@ -104,8 +106,6 @@ class Game {
     // The main window was closed, or the program is otherwise asked to stop at once.
     void EndNow();
 
-    const std::string& ProgramDir() const { return programDir_; }
-
   private:
     void Fatal(const std::string& message);
     void RedrawMapView();
@@ -120,7 +120,7 @@ class Game {
     void TellWalkEnd();
 
     GameHost& host_;
-    std::string programDir_;
+    std::unique_ptr<WorldSource> rooms_;
     WorldWords worldWords_;
     FightView fightView_;
     bool fightWindowOpen_ = false;

@@ -1,55 +1,12 @@
-// Reading world files: the field splitter, the numeric reading of a field and LoadWorld.
+// Reading world files: the numeric reading of a field, the one-pass scan of a room's bytes, and
+// LoadWorld.
 #include "world.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
-#include <memory>
-
-#include "files.h"
 
 namespace quillmoor {
-
-std::string Field(const std::string& strg, const std::string& sep, int16_t& cnt) {
-    std::string result;
-    if (sep.size() != 1 || cnt < 1) return result;
-    // Wrapped in separators, every field, the first and the last too, has one on each side.
-    const std::string work = sep + strg + sep;
-    const char s = sep[0];
-    size_t start = 0;
-    for (size_t p = 1; p <= work.size(); ++p) {
-        if (work[p - 1] != s) continue;
-        if (cnt == 1) {
-            start = p + 1;
-        } else if (cnt == 0) {
-            result = work.substr(start - 1, p - start);
-            return result;
-        }
-        --cnt;
-    }
-    return result;
-}
-
-std::string TrimExtraSpace(std::string Valu) {
-    const size_t first = Valu.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const size_t last = Valu.find_last_not_of(' ');
-    std::string result;
-    bool pendingSpace = false;
-    for (size_t i = first; i <= last; ++i) {
-        if (Valu[i] == ' ') {
-            pendingSpace = true;
-            continue;
-        }
-        if (pendingSpace) result += ' ';
-        pendingSpace = false;
-        result += Valu[i];
-    }
-    return result;
-}
 
 namespace {
 
@@ -351,35 +308,23 @@ class Scanner {
 
 }  // namespace
 
-WorldScan ScanWorld(const std::string& FileName) {
+WorldScan ScanWorld(WorldSource& source, const std::string& name) {
     WorldScan scan;
-    scan.fileName = FileName;
-    OpenedFile file = OpenRegularFile(FileName);
-    if (file.fd < 0) {
-        scan.openError = std::move(file.openError);
-        scan.notRegular = std::move(file.notRegular);
+    scan.fileName = source.Where(name);
+    Scanner scanner(scan);
+    WorldSourceError error = source.Read(name, [&scanner](std::string_view bytes) {
+        return scanner.Feed(bytes.data(), bytes.size());
+    });
+    if (error.openError.empty() && error.notRegular.empty()) {
+        scanner.Finish();
         return scan;
     }
-    const int fd = file.fd;
-    constexpr size_t kBufferBytes = 64 * 1024;
-    const std::unique_ptr<char[]> buffer(new char[kBufferBytes]);
-    Scanner scanner(scan);
-    for (bool more = true; more;) {
-        const ssize_t n = read(fd, buffer.get(), kBufferBytes);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            scan.openError = std::string("reading failed: ") + std::strerror(errno);
-            scan.lines.clear();
-            break;
-        }
-        if (n == 0) {
-            scanner.Finish();
-            break;
-        }
-        more = scanner.Feed(buffer.get(), static_cast<size_t>(n));
-    }
-    close(fd);
-    return scan;
+    // Whatever was read before the bytes stopped is no room.
+    WorldScan refused;
+    refused.fileName = std::move(scan.fileName);
+    refused.openError = std::move(error.openError);
+    refused.notRegular = std::move(error.notRegular);
+    return refused;
 }
 
 WorldScan ScanWorld(std::string_view text, const std::string& name) {
@@ -435,9 +380,9 @@ std::optional<std::string> FirstLoadError(const WorldScan& scan, const WorldWord
     return std::nullopt;
 }
 
-std::optional<std::string> LoadWorld(const std::string& FileName, WorldGrid& World,
-                                     const WorldWords& words) {
-    const WorldScan scan = ScanWorld(FileName);
+std::optional<std::string> LoadWorld(WorldSource& source, const std::string& FileName,
+                                     WorldGrid& World, const WorldWords& words) {
+    const WorldScan scan = ScanWorld(source, FileName);
     if (auto error = FirstLoadError(scan, words)) return error;
     for (int i = 1; i <= kMapRows; ++i) {
         for (int j = 1; j <= kMapColumns; ++j) {

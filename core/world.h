@@ -1,9 +1,10 @@
-// The tile grid and the world files that fill it: the text splitter Field, the numeric reading of a
-// field, and LoadWorld. The game and the room tool read rooms through this one reader.
+// The tile grid and the world files that fill it: the numeric reading of a field, where a room's
+// bytes come from, and LoadWorld. The game and the room tool read rooms through this one reader.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,16 +18,6 @@ inline constexpr int kMapRows = 15;
 // World(column, row), column first. Column 0 and row 0 are never filled and always hold 0; the map
 // is columns 1..20 and rows 1..15.
 using WorldGrid = std::array<std::array<int16_t, kMapRows + 1>, kMapColumns + 1>;
-
-// Field number `cnt` (counted from 1) of `strg` split at the one-character separator `sep`, or the
-// empty text. `cnt` is counted down while the text is walked: 0 once the field is found, its old
-// value less the separators seen when it is not, and untouched when `sep` is not one character or
-// `cnt` is below 1.
-std::string Field(const std::string& strg, const std::string& sep, int16_t& cnt);
-
-// `Valu` without leading and trailing spaces and with each inner run of spaces cut to one. Only the
-// space character counts; tabs stay as they are.
-std::string TrimExtraSpace(std::string Valu);
 
 // How one field's text reads as a number. Blanks, tabs and line feeds are ignored anywhere; then an
 // optional sign and decimal digits are read, and the rest of the field is ignored. No digit reads
@@ -102,9 +93,41 @@ struct WorldScan {
     // The file was opened and its text read (well or badly).
     bool Opened() const { return openError.empty() && notRegular.empty(); }
 };
-// Only a regular file is read: a named pipe, a socket or a device (/dev/zero, /dev/tty), also
-// behind a symbolic link, is turned away before it is opened and never blocks the reader.
-WorldScan ScanWorld(const std::string& FileName);
+
+// Why a world file's bytes could not be handed over, in the reader's words; both empty when they
+// were.
+struct WorldSourceError {
+    std::string openError;   // the system's reason it could not be opened or read
+    std::string notRegular;  // what it is instead of a regular file: "a named pipe (FIFO)"...
+    bool operator==(const WorldSourceError&) const = default;
+};
+
+// Where the rooms come from. The host keeps them (files beside the program, the bytes a web page
+// fetched) and hands a world file's bytes over when the game asks for it by name ("Room1.dat",
+// "Room2.dat"), so that the reader never meets a file system.
+class WorldSource {
+  public:
+    virtual ~WorldSource() = default;
+
+    // Takes the next bytes of a world file; false once the reader needs no more of them.
+    using Take = std::function<bool(std::string_view bytes)>;
+
+    // Hands the bytes of the world file `name` to `take` in order, in pieces of any size, until
+    // they end or `take` returns false: a room is read from the file's start only as far as its
+    // fifteenth line, so a long file is never read whole. When the bytes cannot be handed over, or
+    // stop part of the way, the source stops there and says why.
+    virtual WorldSourceError Read(const std::string& name, const Take& take) = 0;
+
+    // How the messages name the world file `name`: the path it is read from, say.
+    virtual std::string Where(const std::string& name) const { return name; }
+
+    // Why no room can come from here at all, as the sentence that stops the game at its start;
+    // nothing when rooms may be asked for.
+    virtual std::optional<std::string> Unusable() const { return std::nullopt; }
+};
+
+// The first 15 lines of the world file `name` as `source` hands it over.
+WorldScan ScanWorld(WorldSource& source, const std::string& name);
 // The same for text that is already in memory; `name` stands for the file in messages.
 WorldScan ScanWorld(std::string_view text, const std::string& name);
 
@@ -119,9 +142,10 @@ struct WorldWords {
 // The one sentence that tells the player why `scan` cannot be loaded, or nothing when it can.
 std::optional<std::string> FirstLoadError(const WorldScan& scan, const WorldWords& words = {});
 
-// Reads the world file into `World`. On success the 300 map squares hold the file's codes and
-// nothing else changes; on failure `World` is untouched and the error sentence comes back.
-std::optional<std::string> LoadWorld(const std::string& FileName, WorldGrid& World,
-                                     const WorldWords& words = {});
+// Reads the world file `FileName` that `source` hands over into `World`. On success the 300 map
+// squares hold the file's codes and nothing else changes; on failure `World` is untouched and the
+// error sentence comes back.
+std::optional<std::string> LoadWorld(WorldSource& source, const std::string& FileName,
+                                     WorldGrid& World, const WorldWords& words = {});
 
 }  // namespace quillmoor

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "text_fields.h"
 #include "world.h"
 
 namespace quillmoor::fieldwalk {

@@ -20,6 +20,7 @@
 #include "selection_fetch.h"
 #include "surroundings.h"
 #include "window_manager.h"
+#include "world_files.h"
 
 namespace quillmoor {
 
@@ -112,7 +113,7 @@ void frmMain::Show() {
     // The start's news waits for this window, or the screen reader would cut it off as the window
     // becomes active.
     AnnounceWhenActive(this);
-    game_.Start(programDir_, worldWords_);
+    game_.Start(RoomsIn(programDir_), worldWords_);
 }
 
 const frmPics* frmMain::Pics() {

@@ -18,7 +18,6 @@
   const FRAME_WIDTH = AREA_WIDTH + 2 * BORDER;
   const FRAME_HEIGHT = AREA_HEIGHT + 2 * BORDER;
   const BORDER_RINGS = [[[128, 128, 128], [255, 255, 255]], [[64, 64, 64], null]];  // null: the face
-  const ROOM_FOLDER = '/quillmoor/';  // the rooms' folder in the module's own file system
   const ROOMS = ['Room1.dat', 'Room2.dat'];
   const KEY_CODES = { ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40, ' ': 32, Escape: 27 };
   const KEY_ESCAPE = 27;
@@ -629,7 +628,7 @@
     try {
       await tilesLoaded;
       game = await modulePromise;
-      await roomsWritten;
+      await roomsFetched;
       await linkRead;
     } catch (error) {
       if (!ended) fatalError(error.message);
@@ -647,12 +646,13 @@
     timers = [setInterval(tick('qm_movement_tick', 'movement'), 100),
               setInterval(tick('qm_story_tick', 'story'), 200)];
     document.getElementById('roomFiles').disabled = true;
-    const ok = game.ccall('qm_start', 'number', ['string', 'number'], [rooms.folder, rooms.from]);
+    handRooms(game, rooms.bytes);
+    const ok = game._qm_start(rooms.from);
     if (ok && !ended) frmStart.hidden = true;
   }
 
-  // The rooms are fetched at once and put where the game reads them; a room the server does not
-  // have is left out, so the game finds it missing as it would on the desktop.
+  // The rooms are fetched at once; a room the server does not have is left out, so the game finds
+  // it missing as it would on the desktop.
   async function fetchRoom(name) {
     try {
       const response = await fetch(name, { cache: 'no-cache' });
@@ -660,6 +660,14 @@
     } catch (error) {
       return null;
     }
+  }
+
+  // The game is handed the rooms' bytes before it starts: it reads them from its own memory, as it
+  // reads files on the desktop. A room left out (null) is one the game finds missing.
+  function handRooms(module, bytes) {
+    (bytes ?? []).forEach((b, k) => {
+      if (b) module.HEAPU8.set(b, module._qm_room_bytes(k, b.length));
+    });
   }
 
   // The program and the rooms are fetched once the title is painted (nothing the title shows
@@ -682,29 +690,21 @@
                     'index.html and load the page again.');
   });
   modulePromise.catch(() => {});  // reported at the double-click
-  const roomsWritten = Promise.all([modulePromise, ...ROOMS.map((name) => titleShown.then(() => fetchRoom(name)))]).then(([module, ...rooms]) => {
-    module.FS.mkdir(ROOM_FOLDER);
-    rooms.forEach((bytes, k) => { if (bytes) module.FS.writeFile(ROOM_FOLDER + ROOMS[k], bytes); });
-    return rooms;
-  });
-  roomsWritten.catch(() => {});  // reported at the double-click
+  const roomsFetched = Promise.all(ROOMS.map((name) => titleShown.then(() => fetchRoom(name))));
+  roomsFetched.catch(() => {});  // reported at the double-click
 
   // ---- the player's own rooms: two files chosen or dropped on the title, or a link --------------
 
-  // The rooms the game will play: where they lie in the module's file system, where they came
-  // from (as qm_start takes it: 0 the server's, 1 the player's files, 2 a link) and their bytes,
-  // which the share button packs.
-  const OWN_FOLDER = '/rooms/';
+  // The rooms the game will play: where they came from (as qm_start takes it: 0 the server's, 1
+  // the player's files, 2 a link) and their bytes, which the game is handed and the share button
+  // packs.
   const MAX_ROOM_BYTES = 8 << 20;  // twice the longest line the reader takes, so it says so itself
-  let rooms = { folder: ROOM_FOLDER, from: 0, bytes: null };
-  roomsWritten.then((shipped) => { if (rooms.from === 0) rooms.bytes = shipped; }, () => {});
+  let rooms = { from: 0, bytes: null };
+  roomsFetched.then((shipped) => { if (rooms.from === 0) rooms.bytes = shipped; }, () => {});
   const note = (text) => { document.getElementById('roomsNote').textContent = text; };
 
-  async function useRooms(from, bytes, told) {
-    const module = await modulePromise;
-    try { module.FS.mkdir(OWN_FOLDER); } catch (error) { /* made before */ }
-    bytes.forEach((b, k) => module.FS.writeFile(OWN_FOLDER + ROOMS[k], b));
-    rooms = { folder: OWN_FOLDER, from, bytes };
+  function useRooms(from, bytes, told) {
+    rooms = { from, bytes };
     note(told);
   }
 
@@ -730,8 +730,8 @@
       note(`The files could not be read (${error.message}); choose them again.`);
       return;
     }
-    await useRooms(1, bytes, `Your rooms: ${files[0].name} as Room1.dat, ${files[1].name} as ` +
-                             'Room2.dat. Double-click the title to play them.');
+    useRooms(1, bytes, `Your rooms: ${files[0].name} as Room1.dat, ${files[1].name} as ` +
+                       'Room2.dat. Double-click the title to play them.');
   }
 
   // A link's rooms: "#rooms=" and the two files packed (the length of the first in decimal, ':',
@@ -827,7 +827,7 @@
     });
     const shown = document.getElementById('shareLink');
     document.getElementById('share').addEventListener('click', async () => {
-      await roomsWritten.catch(() => {});
+      await roomsFetched.catch(() => {});
       if (!rooms.bytes || rooms.bytes.some((b) => !b)) {
         note('There are no rooms to share: the server has not both of them.');
         return;

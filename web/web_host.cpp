@@ -4,7 +4,10 @@
 // the exported functions below. The page owns the windows; the core owns every rule.
 #include <emscripten/emscripten.h>
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "game.h"
@@ -82,25 +85,52 @@ class WebHost final : public quillmoor::GameHost {
     }
 };
 
+// The rooms the page hands over before the start: the two files the server sent, the two the
+// player chose, or the two of a link. The page has no file system; a room it has not got is
+// missing, as a file the server does not have.
+class PageRooms final : public quillmoor::WorldSource {
+  public:
+    std::array<std::optional<std::string>, 2> rooms;
+
+    quillmoor::WorldSourceError Read(const std::string& name, const Take& take) override {
+        const int index = name == "Room1.dat" ? 0 : name == "Room2.dat" ? 1 : -1;
+        if (index < 0 || !rooms[static_cast<size_t>(index)])
+            return {"No such file or directory", ""};
+        take(*rooms[static_cast<size_t>(index)]);
+        return {};
+    }
+};
+
 WebHost host;
 quillmoor::Game game(host);
+// Handed to the game at its start, which keeps it for the door into Room2.dat.
+std::unique_ptr<PageRooms> pageRooms = std::make_unique<PageRooms>();
 std::string stateText;
 
 }  // namespace
 
 extern "C" {
 
-// The main window is on the page: read Room1.dat from `folder` (in the module's file system) and
-// give the game its start values. Returns 0 after a fatal error. The player knows the rooms by
-// where they came from, not by the folder they are copied into here: `from` is 0 for the files
-// beside index.html on the web server, 1 for two files the player chose, 2 for the rooms of a link.
-EMSCRIPTEN_KEEPALIVE int qm_start(const char* folder, int from) {
+// Room number `index` (0 for Room1.dat, 1 for Room2.dat) holds `size` bytes, which the page
+// writes at the place returned. Nothing once the game has started, or for another room.
+EMSCRIPTEN_KEEPALIVE char* qm_room_bytes(int index, int size) {
+    if (!pageRooms || index < 0 || index > 1 || size < 0) return nullptr;
+    auto& room = pageRooms->rooms[static_cast<size_t>(index)];
+    room.emplace(static_cast<size_t>(size), '\0');
+    return room->data();
+}
+
+// The main window is on the page: read Room1.dat from the rooms handed over and give the game its
+// start values. Returns 0 after a fatal error. The player knows the rooms by where they came
+// from: `from` is 0 for the files beside index.html on the web server, 1 for two files the player
+// chose, 2 for the rooms of a link.
+EMSCRIPTEN_KEEPALIVE int qm_start(int from) {
     static const quillmoor::WorldWords kWords[] = {
         {true, "put it beside index.html on the web server", "reload the page"},
         {true, "choose it again", "choose the two room files again"},
         {true, "ask for the link again", "make the link again"},
     };
-    return game.Start(folder, kWords[from >= 0 && from <= 2 ? from : 0]) ? 1 : 0;
+    return game.Start(std::move(pageRooms), kWords[from >= 0 && from <= 2 ? from : 0]) ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE void qm_key_down(int code) {
     game.KeyDown(code);

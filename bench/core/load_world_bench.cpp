@@ -23,7 +23,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "world.h"
+#include "world_files.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "frm_pics.h"
 #include "game.h"
 #include "pic_main.h"
+#include "world_files.h"
 
 namespace quillmoor {
 namespace {
@@ -35,7 +36,7 @@ class FrameHost : public GameHost {
 MapFrame FirstFrame() {
     FrameHost host;
     Game game(host);
-    game.Start(QUILLMOOR_BUILD_DIR);
+    game.Start(RoomsIn(QUILLMOOR_BUILD_DIR));
     game.MovementTick();
     return host.frame;
 }

@@ -18,6 +18,7 @@
 #include "recording_host.h"
 #include "tiles.h"
 #include "world.h"
+#include "world_files.h"
 
 namespace quillmoor::testing {
 
@@ -139,7 +140,7 @@ class GameFixture : public ::testing::Test {
     void StartGame() {
         dir.Write("Room1.dat", room1.Text());
         dir.Write("Room2.dat", room2.Text());
-        ASSERT_TRUE(game.Start(dir.path()));
+        ASSERT_TRUE(game.Start(RoomsIn(dir.path())));
     }
     void Tick(int n = 1) {
         for (int i = 0; i < n; ++i)

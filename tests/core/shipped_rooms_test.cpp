@@ -123,7 +123,7 @@ class ShippedRooms : public ::testing::Test {
   protected:
     void SetUp() override {
         CopyShippedRooms(dir);
-        ASSERT_TRUE(game.Start(dir.path())) << host.fatalErrors.at(0);
+        ASSERT_TRUE(game.Start(RoomsIn(dir.path()))) << host.fatalErrors.at(0);
     }
 
     // The first room and the monster knight: the way every game goes up to the serpent.
@@ -291,7 +291,7 @@ TEST(ShippedRoomsSoak, RandomPlayKeepsKnightAndViewInBounds) {
         player = std::make_unique<Player>(*game, *host);
         player->movementTicks = ticksSoFar;
         player->storyTicks = storiesSoFar;
-        ASSERT_TRUE(game->Start(dir.path())) << host->fatalErrors.at(0);
+        ASSERT_TRUE(game->Start(RoomsIn(dir.path()))) << host->fatalErrors.at(0);
         watch.NewGame(game->frmMain);
         player->afterEachTick = [&] {
             const MainState& s = game->frmMain;

@@ -58,7 +58,7 @@ TEST_F(StartTest, StartGivesTheStartValuesTextAndLines) {
 TEST_F(StartTest, MissingFirstRoomIsFatalAndSetsNothing) {
     dir.Write("Room2.dat", room2.Text());
     host.log = "before";
-    EXPECT_FALSE(game.Start(dir.path()));
+    EXPECT_FALSE(game.Start(RoomsIn(dir.path())));
     ASSERT_EQ(host.fatalErrors.size(), 1u);
     EXPECT_NE(host.fatalErrors[0].find(dir.File("Room1.dat")), std::string::npos)
         << host.fatalErrors[0];
@@ -75,7 +75,7 @@ TEST_F(StartTest, MissingFirstRoomIsFatalAndSetsNothing) {
 
 // A folder that could not be found is no folder: the root is not read in its place.
 TEST_F(StartTest, AnUnknownProgramFolderIsFatal) {
-    EXPECT_FALSE(game.Start(""));
+    EXPECT_FALSE(game.Start(RoomsIn("")));
     ASSERT_EQ(host.fatalErrors.size(), 1u);
     EXPECT_NE(host.fatalErrors[0].find("folder of the quillmoor program is not known"),
               std::string::npos)

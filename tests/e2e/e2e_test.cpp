@@ -379,7 +379,7 @@ TEST(EndToEnd, CommandLine) {
 std::vector<QImage> WalkLeftFrames() {
     RecordingHost host;
     Game game(host);
-    if (!game.Start(QUILLMOOR_BUILD_DIR)) return {};
+    if (!game.Start(RoomsIn(QUILLMOOR_BUILD_DIR))) return {};
     game.KeyDown(key::Left);
     auto pic = [](int k) {
         return QImage(QStringLiteral(QUILLMOOR_ASSETS_DIR "/tiles/%1.bmp")

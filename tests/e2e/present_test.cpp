@@ -11,7 +11,7 @@
 #include "frm_pics.h"
 #include "pic_main.h"
 #include "ui_test_support.h"
-#include "world.h"
+#include "world_files.h"
 #include "x_display.h"
 
 namespace quillmoor::testing {

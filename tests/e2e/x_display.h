@@ -17,6 +17,7 @@
 
 #include "compose_by_hand.h"
 #include "recording_host.h"
+#include "world_files.h"
 
 namespace quillmoor::testing {
 
@@ -141,7 +142,7 @@ inline QImage AssetPicture(int k) {
 inline QImage ExpectedFirstFrame(const std::string& roomsDir = QUILLMOOR_BUILD_DIR) {
     RecordingHost host;
     Game game(host);
-    if (!game.Start(roomsDir)) return {};
+    if (!game.Start(RoomsIn(roomsDir))) return {};
     game.MovementTick();
     if (host.frames.empty()) return {};
     return ComposeByHand(host.frames.front(), AssetPicture, 0,

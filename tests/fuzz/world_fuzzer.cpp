@@ -1,9 +1,9 @@
 // libFuzzer entry for the world reader. Any bytes may lie in a world file; whatever they are, the
 // reader must finish, either with a room whose every square is a 16-bit code read by the numeric
 // rule, or with one short sentence naming the file, and never with a half-changed grid. The text
-// helpers it is built on are checked against plain reference readings of the same bytes, and the
+// helpers of the plain reading are checked against reference readings of the same bytes, and the
 // one-pass reader against the plain walk of every line with Field: the same lines, fields, texts
-// and errors, from memory and from a file.
+// and errors, from memory whole or in pieces and from a file.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "text_fields.h"
 #include "world.h"
 #include "world_field_walk.h"
+#include "world_files.h"
 
 namespace {
 
@@ -97,6 +99,22 @@ void CheckTextHelpers(const std::string& text) {
     Require(quillmoor::TrimExtraSpace(body) == ReferenceTrim(body), "TrimExtraSpace went wrong");
 }
 
+// The bytes handed over as a host may hand them: in pieces of `piece` bytes, the last one shorter.
+class PiecesSource final : public quillmoor::WorldSource {
+  public:
+    PiecesSource(std::string_view bytes, size_t piece) : bytes_(bytes), piece_(piece) {}
+    quillmoor::WorldSourceError Read(const std::string&, const Take& take) override {
+        for (size_t at = 0; at < bytes_.size(); at += piece_) {
+            if (!take(bytes_.substr(at, piece_))) break;
+        }
+        return {};
+    }
+
+  private:
+    std::string_view bytes_;
+    size_t piece_;
+};
+
 WorldGrid Marked() {
     WorldGrid g{};
     for (auto& column : g)
@@ -128,6 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         Require(scan.lines.size() == static_cast<size_t>(quillmoor::kMapRows), "short room taken");
     }
+
+    // Cut anywhere (inside a number, a line's end, the byte-order mark), the bytes read the same.
+    PiecesSource pieces(bytes, size == 0 ? 1 : 1 + data[size - 1] % 13);
+    const std::string pieceDiff =
+        quillmoor::fieldwalk::Difference(quillmoor::ScanWorld(pieces, "fuzz.dat"), scan);
+    Require(pieceDiff.empty(), "the bytes in pieces and whole read differently:", pieceDiff);
 
     const std::string& file = InputFile(data, size);
     const std::string fileDiff = quillmoor::fieldwalk::Difference(quillmoor::ScanWorld(file), scan);

@@ -7,7 +7,7 @@
 #include "frm_pics.h"
 #include "pic_main.h"
 #include "ui_test_support.h"
-#include "world.h"
+#include "world_files.h"
 
 namespace quillmoor::testing {
 namespace {

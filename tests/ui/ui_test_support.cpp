@@ -12,6 +12,7 @@
 #include "frm_pics.h"
 #include "pic_main.h"
 #include "recording_host.h"
+#include "world_files.h"
 
 namespace quillmoor::testing {
 
@@ -63,7 +64,7 @@ int RunUntilEnd(const std::function<void()>& action) {
 std::string CoreFatalError(const QString& programDir) {
     RecordingHost host;
     Game game(host);
-    if (game.Start(QFile::encodeName(programDir).toStdString())) game.MovementTick();
+    if (game.Start(RoomsIn(QFile::encodeName(programDir).toStdString()))) game.MovementTick();
     return host.fatalErrors.empty() ? std::string() : host.fatalErrors.front();
 }
 

@@ -15,7 +15,7 @@
 #include "room_link.h"
 #include "room_render.h"
 #include "room_tiled.h"
-#include "world.h"
+#include "world_files.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QByteArray>
 
 #include "files.h"
-#include "world.h"
+#include "world_files.h"
 
 namespace quillmoor::map {
 

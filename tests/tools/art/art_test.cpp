@@ -17,7 +17,7 @@
 #include <tuple>
 #include <vector>
 
-#include "world.h"
+#include "world_files.h"
 
 namespace {
 

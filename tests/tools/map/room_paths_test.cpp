@@ -9,7 +9,7 @@
 
 #include "map_tool_run.h"
 #include "tiles.h"
-#include "world.h"
+#include "world_files.h"
 
 namespace quillmoor::maptest {
 namespace {
