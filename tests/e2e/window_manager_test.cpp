@@ -91,6 +91,15 @@ void Hold(const WindowManager& wm, const QString& key, double seconds) {
                 QStringLiteral("keyup"), key});
 }
 
+// The game started on `wm`'s display: its title window found and double-clicked on the background,
+// and the main window that comes up (its window id in `id`); nothing when either did not come up.
+std::optional<QRect> MainWindowFromTitle(const WindowManager& wm, QString* id = nullptr) {
+    const auto title = FindWindow(wm.display(), QStringLiteral("Quillmoor"), QSize(405, 399));
+    if (!title) return std::nullopt;
+    Click(wm, title->topLeft() + QPoint(16, 300), 2);
+    return FindWindow(wm.display(), QStringLiteral("Quillmoor"), QSize(559, 501), id);
+}
+
 class MinimisedTitle : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MinimisedTitle, ComesBackAtOnce) {
@@ -119,11 +128,7 @@ TEST_P(MinimisedTitle, ComesBackAtOnce) {
                       << wm.Property(id, QStringLiteral("WM_STATE")).toStdString();
 
     // And it is still the title: a double-click on its background starts the game.
-    const auto again = FindWindow(wm.display(), QStringLiteral("Quillmoor"), QSize(405, 399));
-    ASSERT_TRUE(again);
-    Click(wm, again->topLeft() + QPoint(16, 300), 2);
-    EXPECT_TRUE(FindWindow(wm.display(), QStringLiteral("Quillmoor"), QSize(559, 501)))
-        << "the main window did not come up";
+    EXPECT_TRUE(MainWindowFromTitle(wm)) << "the title or the main window did not come up";
     program.kill();
     program.waitForFinished();
 }
@@ -158,13 +163,9 @@ TEST(FightUnderOpenbox, TheSerpentsFightBringsTheOpenFightWindowToTheFront) {
     ASSERT_TRUE(wm.Running()) << "openbox could not be started (scripts/test installs it)";
     GameCopy game(FirstRoom(), SecondRoom());
     ASSERT_TRUE(game.Start(wm.display()));
-    const auto title = FindWindow(wm.display(), QStringLiteral("Quillmoor"), QSize(405, 399));
-    ASSERT_TRUE(title) << "the title window did not come up";
-    Click(wm, title->topLeft() + QPoint(16, 300), 2);
     QString mainId;
-    const auto main =
-        FindWindow(wm.display(), QStringLiteral("Quillmoor"), QSize(559, 501), &mainId);
-    ASSERT_TRUE(main) << "the main window did not come up";
+    const auto main = MainWindowFromTitle(wm, &mainId);
+    ASSERT_TRUE(main) << "the title or the main window did not come up";
     const QPoint onView = main->topLeft() + QPoint(276, 140);
 
     // The monster knight's fight, won with four sword blows.
@@ -242,13 +243,9 @@ TEST(SmallScreen, AWindowLargerThanTheScreenKeepsItsTopLeftCornerOnIt) {
         program.setProcessEnvironment(Environment(wm.display()));
         program.start(QStringLiteral(QUILLMOOR_EXE), {});
         ASSERT_TRUE(program.waitForStarted());
-        const auto title = FindWindow(wm.display(), QStringLiteral("Quillmoor"), QSize(405, 399));
-        ASSERT_TRUE(title) << "the title window did not come up";
-        Click(wm, title->topLeft() + QPoint(16, 300), 2);
         QString id;
-        const auto main =
-            FindWindow(wm.display(), QStringLiteral("Quillmoor"), QSize(559, 501), &id);
-        ASSERT_TRUE(main) << "the main window did not come up at its size";
+        const auto main = MainWindowFromTitle(wm, &id);
+        ASSERT_TRUE(main) << "the title, or the main window at its size, did not come up";
         const QPoint corner = main->topLeft() - FrameLeftTop(wm.display(), id);
         EXPECT_GE(corner.x(), 0);
         EXPECT_GE(corner.y(), 0) << "the top of the main window is off the screen";
