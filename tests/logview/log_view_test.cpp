@@ -28,6 +28,7 @@
 
 #include "log_view.h"
 #include "log_view_accessible.h"
+#include "plain_text_accessible.h"
 
 // Failures show the text, not its bytes.
 QT_BEGIN_NAMESPACE
@@ -509,31 +510,6 @@ TEST_F(LogViewTest, AClickInTheTroughPagesByAScreen) {
     EXPECT_LE(bar->value(), lines + 1);
 }
 
-// The toolkit's own answers about a text, from the whole of it.
-class WholeText : public QAccessibleTextInterface {
-  public:
-    explicit WholeText(QString text) : text_(std::move(text)) {}
-    QString text(int from, int to) const override { return text_.mid(from, to - from); }
-    int characterCount() const override { return static_cast<int>(text_.size()); }
-    void selection(int, int* from, int* to) const override { *from = *to = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int* from, int* to) const override {
-        *from = *to = 0;
-        return {};
-    }
-
-  private:
-    QString text_;
-};
-
 // What a screen reader is told of the log: the changes told, applied in order, give the log's
 // running text, and the accessible interface answers in offsets of that text, through appends,
 // old lines dropped, typing across cuts, a line break, a long paste and a new text.
@@ -597,7 +573,8 @@ TEST_F(LogViewTest, AScreenReaderIsToldTheRunningTextAsItChanges) {
                   lines[line - 1]);
         EXPECT_EQ(text->textAfterOffset(at, QAccessible::LineBoundary, &from, &to),
                   lines[line + 1]);
-        const WholeText whole(now);
+        const quillmoor::PlainTextAccessible whole(
+            now);  // the toolkit's own answers, from the whole text
         for (const auto type : {QAccessible::CharBoundary, QAccessible::WordBoundary,
                                 QAccessible::SentenceBoundary}) {
             for (const int offset : {0, 7, at, int(now.size()) - 3}) {

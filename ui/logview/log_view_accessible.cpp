@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "log_view.h"
+#include "plain_text_accessible.h"
 
 namespace quillmoor {
 
@@ -47,37 +48,13 @@ void FilterLogEvents(QAccessibleEvent* event) {
 // The running text round an offset, a few thousand characters either way, for the toolkit's own
 // word, sentence and paragraph boundaries, which would otherwise take the whole log for every
 // question a screen reader asks as the caret moves.
-class Around : public QAccessibleTextInterface {
+class Around : public PlainTextAccessible {
   public:
     static constexpr int kReach = 4096;
-    Around(const LogView* log, int offset) : base(std::max(0, offset - kReach)) {
-        text_ = log->TextBetween(base, offset + kReach);
-    }
+    Around(const LogView* log, int offset)
+        : PlainTextAccessible(log->TextBetween(std::max(0, offset - kReach), offset + kReach)),
+          base(std::max(0, offset - kReach)) {}
     const int base;
-
-    QString text(int startOffset, int endOffset) const override {
-        return text_.mid(startOffset, endOffset - startOffset);
-    }
-    int characterCount() const override { return static_cast<int>(text_.size()); }
-    void selection(int, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = 0;
-    }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    QRect characterRect(int) const override { return {}; }
-    int offsetAtPoint(const QPoint&) const override { return -1; }
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = 0;
-        return {};
-    }
-
-  private:
-    QString text_;
 };
 
 class LogViewAccessible : public QAccessibleWidget,
