@@ -26,40 +26,52 @@ test('the first frame is the room and the knight composed by copy, AND and OR ex
 // The knight's picture and mask for each facing (1 up, 2 left, 3 down, 4 right), as the game has them.
 const KNIGHT = { 1: [38, 54], 2: [37, 53], 3: [40, 56], 4: [39, 55] };
 
-// The view is drawn anew only where it changed, so after walks that scroll it both ways, turn the
-// knight where he stands, it must still be the room and the knight as
-// composed here from nothing, for one of the places the view can be scrolled to.
-test('after walking, scrolling and turning the view is still the room composed anew', async () => {
-  const page = await s.startedPage(shared);
-  const face = await s.viewBackground(page);
-  const player = new s.Player(page);
-  const shownNow = () => page.evaluate(() => {
-    const c = document.getElementById('picMain');
-    return { state: window.quillmoor.state(), data: Array.from(c.getContext('2d').getImageData(2, 2, 549, 261).data) };
-  });
-  // Up at (16, 9) meets the river's bank: he only turns.
-  const legs = [() => player.walkTo(4, 9), () => player.walkTo(16, 9), () => player.hold(s.KEY.Up),
-    () => player.walkTo(12, 12), () => player.walkTo(3, 13)];
-  for (const [k, leg] of legs.entries()) {
-    await leg();
-    const { state, data } = await shownNow();
-    const shown = { width: 549, height: 261, rgb: Buffer.alloc(549 * 261 * 3) };
-    for (let p = 0; p < 549 * 261; ++p) shown.rgb.set(data.slice(p * 4, p * 4 + 3), p * 3);
-    const [sprite, mask] = KNIGHT[state.Facing];
-    let match = null;
-    for (let scrollX = 0; scrollX <= 3 && !match; ++scrollX) {
-      for (let scrollY = 0; scrollY <= 7 && !match; ++scrollY) {
-        const expected = s.composeByHand({
-          world: state.World, scrollX, scrollY, sprite, mask, background: face,
-          knightX: (state.PlayerX - scrollX - 1) * 32, knightY: (state.PlayerY - scrollY - 1) * 32,
-        });
-        if (s.firstDifference(shown, expected) === null) match = [scrollX, scrollY];
+// The view is drawn anew only where it changed, so after walks that scroll it both ways and turn
+// the knight where he stands, it must still be the room and the knight as composed here from
+// nothing, for one of the places the view can be scrolled to; on a screen of two pixels to one
+// too, where what changed goes to the canvas through a picture of the view's own size.
+for (const scale of [1, 2]) {
+  test(`after walking, scrolling and turning the view is still the room composed anew, at ${scale} to one`, async () => {
+    const page = await s.startedPage(shared, scale);
+    const face = await s.viewBackground(page);
+    const player = new s.Player(page);
+    // The state and the pixels are read together, between two ticks.
+    const shownNow = () => page.evaluate(() => {
+      const c = document.getElementById('picMain');
+      const k = c.width / 553;
+      const all = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      const data = [];
+      for (let y = 2; y < 263; ++y) {
+        for (let x = 2; x < 551; ++x) {
+          const p = (Math.floor(y * k) * c.width + Math.floor(x * k)) * 4;
+          data.push(all[p], all[p + 1], all[p + 2]);
+        }
       }
+      return { state: window.quillmoor.state(), data };
+    });
+    // Up at (16, 9) meets the river's bank: he only turns.
+    const legs = [() => player.walkTo(4, 9), () => player.walkTo(16, 9), () => player.hold(s.KEY.Up),
+      () => player.walkTo(12, 12), () => player.walkTo(3, 13)];
+    for (const [k, leg] of legs.entries()) {
+      await leg();
+      const { state, data } = await shownNow();
+      const shown = { width: 549, height: 261, rgb: Buffer.from(data) };
+      const [sprite, mask] = KNIGHT[state.Facing];
+      let match = null;
+      for (let scrollX = 0; scrollX <= 3 && !match; ++scrollX) {
+        for (let scrollY = 0; scrollY <= 7 && !match; ++scrollY) {
+          const expected = s.composeByHand({
+            world: state.World, scrollX, scrollY, sprite, mask, background: face,
+            knightX: (state.PlayerX - scrollX - 1) * 32, knightY: (state.PlayerY - scrollY - 1) * 32,
+          });
+          if (s.firstDifference(shown, expected) === null) match = [scrollX, scrollY];
+        }
+      }
+      assert.ok(match, `after leg ${k + 1} (knight at ${state.PlayerX}, ${state.PlayerY}) the view is no scroll of the room`);
     }
-    assert.ok(match, `after leg ${k + 1} (knight at ${state.PlayerX}, ${state.PlayerY}) the view is no scroll of the room`);
-  }
-  await page.close();
-});
+    await page.close();
+  });
+}
 
 // What the screen shows of a canvas, or of the map view's drawing area inside its border, as RGBA
 // rows of device pixels.
