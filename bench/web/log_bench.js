@@ -1,5 +1,5 @@
 // A message put in the story log at 1 MiB of log against one at 1 KB, in the browser that
-// QUILLMOOR_BROWSER names: in Chromium the main thread's task time (as Chromium counts it) over 41
+// QUILLMOOR_BROWSER names: in Chromium the main thread's task time (as Chromium counts it) over 121
 // messages each appended in a frame of its own and shown, at 1x and 4x CPU throttling; in Firefox,
 // which has no such count, the time of 200 messages appended in a row, each laid out. Rounds are
 // taken in turns and the ratio of the medians printed with each round's. Run by hand from
@@ -30,7 +30,7 @@ async function main() {
     const taskTime = async () => (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
     const framed = () => page.evaluate((message) => new Promise((resolve) => {
       const box = document.getElementById('txtMain');
-      let left = 41;
+      let left = 121;
       const next = () => {
         if (left-- === 0) { requestAnimationFrame(resolve); return; }
         window.quillmoor.log.append(message);
