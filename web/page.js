@@ -174,6 +174,8 @@
     const context = canvas.getContext('2d');
     if (width === image.width && height === image.height) {
       if (part) context.putImageData(image, 0, 0, ...part); else context.putImageData(image, 0, 0);
+      // The picture now changes without its staging canvas, which a later scale would find stale.
+      stagings.delete(canvas);
       return;
     }
     let through = staging;

@@ -29,10 +29,12 @@ const KNIGHT = { 1: [38, 54], 2: [37, 53], 3: [40, 56], 4: [39, 55] };
 // The view is drawn anew only where it changed, so after walks that scroll it both ways and turn
 // the knight where he stands, it must still be the room and the knight as composed here from
 // nothing, for one of the places the view can be scrolled to; on a screen of two pixels to one
-// too, where what changed goes to the canvas through a picture of the view's own size.
-for (const scale of [1, 2]) {
-  test(`after walking, scrolling and turning the view is still the room composed anew, at ${scale} to one`, async () => {
-    const page = await s.startedPage(shared, scale);
+// too, where what changed goes to the canvas through a picture of the view's own size, and after
+// a zoom to one to one and back, which must not leave that picture behind the view. Each leg is
+// walked at its scale (the last one given for the legs after it).
+for (const scales of [[1], [2], [2, 1, 2]]) {
+  test(`after walking, scrolling and turning the view is still the room composed anew, at ${scales.join(', then ')} to one`, async () => {
+    const page = await s.startedPage(shared, scales[0]);
     const face = await s.viewBackground(page);
     const player = new s.Player(page);
     // The state and the pixels are read together, between two ticks.
@@ -53,6 +55,12 @@ for (const scale of [1, 2]) {
     const legs = [() => player.walkTo(4, 9), () => player.walkTo(16, 9), () => player.hold(s.KEY.Up),
       () => player.walkTo(12, 12), () => player.walkTo(3, 13)];
     for (const [k, leg] of legs.entries()) {
+      const scale = scales[Math.min(k, scales.length - 1)];
+      if (k > 0 && scale !== scales[Math.min(k - 1, scales.length - 1)]) {
+        // As a zoom makes it: the viewport changes its size in CSS pixels with the scale.
+        await page.setViewport({ width: 1024 - 10 * k, height: 768 - 10 * k, deviceScaleFactor: scale });
+        await s.waitFor(page, (w) => document.getElementById('picMain').width === w, 553 * scale, 'the view at the new scale');
+      }
       await leg();
       const { state, data } = await shownNow();
       const shown = { width: 549, height: 261, rgb: Buffer.from(data) };
