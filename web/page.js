@@ -155,26 +155,42 @@
     placePictures(panel);
   }
 
-  function present(canvas, image) {
+  // Shows the picture on its canvas; with `dirty` ([left, top, width, height] of the picture) only
+  // that part of it changed since it was last shown whole. A canvas whose pixels are not the
+  // picture's own is drawn through a staging canvas of the picture's size: the map view keeps one
+  // of its own, so that it too takes only what changed and then one whole-picture copy.
+  const stagings = new WeakMap();
+  function present(canvas, image, dirty = null) {
     const scale = window.devicePixelRatio || 1;
     const [width, height] = deviceSize.get(canvas) ||
       [Math.max(1, Math.round(image.width * scale)), Math.max(1, Math.round(image.height * scale))];
+    let part = dirty;
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
+      part = null;
     }
     const context = canvas.getContext('2d');
     if (width === image.width && height === image.height) {
-      context.putImageData(image, 0, 0);
+      if (part) context.putImageData(image, 0, 0, ...part); else context.putImageData(image, 0, 0);
+      // The picture now changes without its staging canvas, which a later scale would find stale.
+      stagings.delete(canvas);
       return;
     }
-    if (staging.width !== image.width || staging.height !== image.height) {
-      staging.width = image.width;
-      staging.height = image.height;
+    let through = staging;
+    if (dirty) {
+      through = stagings.get(canvas);
+      if (!through) stagings.set(canvas, through = document.createElement('canvas'));
     }
-    staging.getContext('2d').putImageData(image, 0, 0);
+    if (through.width !== image.width || through.height !== image.height) {
+      through.width = image.width;
+      through.height = image.height;
+      part = null;
+    }
+    if (part) through.getContext('2d').putImageData(image, 0, 0, ...part);
+    else through.getContext('2d').putImageData(image, 0, 0);
     context.imageSmoothingEnabled = false;
-    context.drawImage(staging, 0, 0, width, height);
+    context.drawImage(through, 0, 0, width, height);
   }
 
   function putPixels(canvas, pixels, width, height) {
@@ -463,34 +479,74 @@
 
   // ---- what the game asks of the page ----------------------------------------------------------
 
-  // The tiles are copied; the knight's mask is ANDed and his sprite ORed over them, channel by
-  // channel, clipped to the drawing area; then the whole buffer is shown at once.
+  // ---- drawing the map view ---------------------------------------------------------------------
+
+  // The view's buffer is kept between frames and only what changed is drawn again: a square whose
+  // tile differs from the one shown there, or that the knight stood on, gets its tile copied whole;
+  // then the knight's mask is ANDed and his sprite ORed over the buffer, channel by channel (four
+  // channels at once, the alpha staying opaque), clipped to the drawing area; and only the
+  // rectangle that changed goes to the canvas. A step copies four squares, not 136, and makes no
+  // garbage for the collector to find. ANDing the mask and ORing the sprite again changes nothing,
+  // so a knight drawn over what he was drawn over before shows as it did.
+  let view32 = null;  // the buffer's pixels, four channels in one number
+  const shownTiles = new Int16Array(VIEW_ROWS * VIEW_COLUMNS).fill(-1);
+  let shownKnight = null;  // [left, top] in the drawing area of the knight drawn last
+  const pictureWords = (k) => new Uint32Array(pictures[k].buffer, pictures[k].byteOffset, PICTURE * PICTURE);
+  let tileWords = null;
+
   function drawMapView(tiles, knightX, knightY, sprite, mask) {
-    const d = view.data;
-    const rowBytes = PICTURE * 4;
+    if (!view32) view32 = new Uint32Array(view.data.buffer);
+    if (!tileWords) tileWords = pictures.map((p, k) => pictureWords(k));
+    const d = view32;
+    let left = FRAME_WIDTH;
+    let top = FRAME_HEIGHT;
+    let right = 0;
+    let bottom = 0;
+    const touch = (x1, y1, x2, y2) => {
+      left = Math.min(left, x1);
+      top = Math.min(top, y1);
+      right = Math.max(right, x2);
+      bottom = Math.max(bottom, y2);
+    };
+    // The squares the knight covered last time: from column j0 to j1, row i0 to i1.
+    const [oldX, oldY] = shownKnight || [-PICTURE * 2, -PICTURE * 2];
+    const j0 = Math.floor(oldX / PICTURE);
+    const j1 = Math.floor((oldX + PICTURE - 1) / PICTURE);
+    const i0 = Math.floor(oldY / PICTURE);
+    const i1 = Math.floor((oldY + PICTURE - 1) / PICTURE);
     for (let i = 0; i < VIEW_ROWS; ++i) {
       for (let j = 0; j < VIEW_COLUMNS; ++j) {
-        const pic = pictures[tiles[i * VIEW_COLUMNS + j]];
+        const at = i * VIEW_COLUMNS + j;
+        const tile = tiles[at];
+        if (tile === shownTiles[at] && !(i >= i0 && i <= i1 && j >= j0 && j <= j1)) continue;
+        shownTiles[at] = tile;
+        const pic = tileWords[tile];
+        const x0 = BORDER + PICTURE * j;
+        const y0 = BORDER + PICTURE * i;
         for (let y = 0; y < PICTURE; ++y) {
-          const at = ((BORDER + PICTURE * i + y) * FRAME_WIDTH + BORDER + PICTURE * j) * 4;
-          d.set(pic.subarray(y * rowBytes, (y + 1) * rowBytes), at);
+          const o = (y0 + y) * FRAME_WIDTH + x0;
+          const p = y * PICTURE;
+          for (let x = 0; x < PICTURE; ++x) d[o + x] = pic[p + x];
         }
+        touch(x0, y0, x0 + PICTURE, y0 + PICTURE);
       }
     }
-    const m = pictures[mask];
-    const s = pictures[sprite];
-    for (let y = 0; y < PICTURE; ++y) {
-      const ty = knightY + y;
-      if (ty < 0 || ty >= AREA_HEIGHT) continue;
-      for (let x = 0; x < PICTURE; ++x) {
-        const tx = knightX + x;
-        if (tx < 0 || tx >= AREA_WIDTH) continue;
-        const o = ((BORDER + ty) * FRAME_WIDTH + BORDER + tx) * 4;
-        const p = (y * PICTURE + x) * 4;
-        for (let c = 0; c < 3; ++c) d[o + c] = (d[o + c] & m[p + c]) | s[p + c];
-      }
+    const m = tileWords[mask];
+    const s = tileWords[sprite];
+    const xFrom = Math.max(0, -knightX);
+    const xTo = Math.min(PICTURE, AREA_WIDTH - knightX);
+    const yFrom = Math.max(0, -knightY);
+    const yTo = Math.min(PICTURE, AREA_HEIGHT - knightY);
+    for (let y = yFrom; y < yTo; ++y) {
+      const o = (BORDER + knightY + y) * FRAME_WIDTH + BORDER + knightX;
+      const p = y * PICTURE;
+      for (let x = xFrom; x < xTo; ++x) d[o + x] = (d[o + x] & m[p + x]) | s[p + x];
     }
-    present(picMain, view);
+    if (xFrom < xTo && yFrom < yTo) {
+      touch(BORDER + knightX + xFrom, BORDER + knightY + yFrom, BORDER + knightX + xTo, BORDER + knightY + yTo);
+    }
+    shownKnight = [knightX, knightY];
+    if (right > left) present(picMain, view, [left, top, right - left, bottom - top]);
   }
 
   function showFight(fight, state) {

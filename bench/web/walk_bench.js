@@ -1,10 +1,13 @@
 // The page at work: the CPU task time, as headless Chromium counts it, of the knight walking to and
 // fro (each movement tick a new frame of the map view) and of him leaning on the locked door with
-// the log at 1 KB and at 1 MiB (each tick a message), against a page with one canvas and the same
-// two timers calling an empty function, the least a page can do that ticks as the game does. The
-// pages are measured in turns in one browser, at 1x and at 4x CPU throttling (roughly a phone), and
-// the ratio of the medians is printed with each round's, so the noise shows. Run by hand from
-// tests/web, after the browser tests (or scripts/web --build and npm ci there):
+// the log at 1 KB and at 1 MiB (each tick a message), against two pages of one canvas and the same
+// two timers: the yardstick, whose timers call an empty function (the least a page can do that
+// ticks as the game does), and the floor, whose 100 ms timer puts a 64 x 32 patch on the canvas
+// (the least a page can do that shows a step, the browser's own frame included). The pages are
+// measured in turns in one browser, at 1x and at 4x CPU throttling (roughly a phone), and the
+// ratio of the medians is printed with each round's, so the noise shows; with each round, the
+// layouts and style recalculations a tick, which the game's steps should not need. Run by hand
+// from tests/web, after the browser tests (or scripts/web --build and npm ci there):
 //
 //   cd tests/web && node ../../bench/web/walk_bench.js [ROUNDS]
 'use strict';
@@ -16,30 +19,41 @@ const s = require(path.join(process.cwd(), 'support.js'));
 const ROUNDS = Number(process.argv[2] || 3);
 const TICKS = 40;
 
-const YARDSTICK = `<!doctype html><html><body><canvas width="553" height="265"></canvas><script>
+// One canvas and the game's two timers; the floor's 100 ms timer changes a square's worth of it.
+const page = (draws) => `<!doctype html><html><body><canvas width="553" height="265"></canvas><script>
+  const context = document.querySelector('canvas').getContext('2d');
+  const patch = new ImageData(64, 32);
+  let k = 0;
   function nothing() {}
-  setInterval(nothing, 100);
+  function step() {
+    patch.data.fill(++k & 255);
+    context.putImageData(patch, (k % 15) * 32, 64);
+  }
+  setInterval(${draws ? 'step' : 'nothing'}, 100);
   setInterval(nothing, 200);
 </script></body></html>`;
 
-function serveYardstick() {
+function serveYardsticks() {
   return new Promise((resolve) => {
     const server = http.createServer((request, response) => {
       response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-      response.end(YARDSTICK);
+      response.end(page(request.url.includes('floor')));
     });
     server.listen(0, '127.0.0.1', () => resolve({
-      url: `http://127.0.0.1:${server.address().port}/`,
+      url: (name) => `http://127.0.0.1:${server.address().port}/${name}`,
       close: () => new Promise((done) => server.close(done)),
     }));
   });
 }
 
-async function taskTime(session, work) {
-  const metric = async () => (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-  const before = await metric();
+// The task time of `work`, and the layouts and style recalculations it took.
+async function taskTime(session, work, counts = null) {
+  const metrics = async () => Object.fromEntries((await session.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+  const before = await metrics();
   await work();
-  return (await metric()) - before;
+  const after = await metrics();
+  if (counts) counts.push([after.LayoutCount - before.LayoutCount, after.RecalcStyleCount - before.RecalcStyleCount]);
+  return after.TaskDuration - before.TaskDuration;
 }
 
 // The keys are held for lengths of time measured here, so that nothing of the measuring runs in
@@ -59,12 +73,14 @@ const median = (values) => {
 
 async function main() {
   const server = await s.serve();
-  const yardstick = await serveYardstick();
+  const yardsticks = await serveYardsticks();
   const browser = await s.launch();
-  const kinds = ['walk', 'door at 1 KB', 'door at 1 MiB', 'yardstick'];
+  const kinds = ['walk', 'door at 1 KB', 'door at 1 MiB', 'yardstick', 'floor'];
   try {
     for (const rate of [1, 4]) {
       const times = Object.fromEntries(kinds.map((k) => [k, []]));
+      const counts = Object.fromEntries(kinds.map((k) => [k, []]));
+      const measure = (kind, session, work) => taskTime(session, work, counts[kind]).then((t) => times[kind].push(t));
       for (let round = 0; round < ROUNDS; ++round) {
         const page = await s.startedPage({ server, browser });
         const session = await page.createCDPSession();
@@ -73,37 +89,43 @@ async function main() {
         const player = new s.Player(page);
         // To and fro along row 9 of the first room, where the view scrolls.
         await player.walkTo(4, 9);
-        times.walk.push(await taskTime(session, async () => {
+        await measure('walk', session, async () => {
           for (let k = 0; k < TICKS / 8; ++k) {
             await holdFor(page, 'ArrowRight', 400);
             await holdFor(page, 'ArrowLeft', 400);
           }
-        }));
+        });
         const door = s.reachableFromBelow(await player.state(), s.TILE.Door);
         await player.walkTo(door[0], door[1] + 1);
         await page.evaluate(() => window.quillmoor.log.set('x '.repeat(512)));
-        times['door at 1 KB'].push(await taskTime(session, () => holdFor(page, 'ArrowUp', TICKS * 100)));
+        await measure('door at 1 KB', session, () => holdFor(page, 'ArrowUp', TICKS * 100));
         await page.evaluate((m) => { const log = window.quillmoor.log; while (log.length < (1 << 20)) log.append(m); },
           'Narrator : This door is locked. You need a key.');
-        times['door at 1 MiB'].push(await taskTime(session, () => holdFor(page, 'ArrowUp', TICKS * 100)));
+        await measure('door at 1 MiB', session, () => holdFor(page, 'ArrowUp', TICKS * 100));
         await page.close();
-        const other = await s.openPage(browser.browser, yardstick.url);
-        const otherSession = await other.createCDPSession();
-        await otherSession.send('Performance.enable');
-        await otherSession.send('Emulation.setCPUThrottlingRate', { rate });
-        times.yardstick.push(await taskTime(otherSession, () => pause(TICKS * 100)));
-        await other.close();
-        console.log(`${rate}x round ${round + 1}: ` + kinds.map((k) => `${k} ${(times[k][round] * 1e6 / TICKS).toFixed(0)} us`).join(', ') + ' a tick');
+        for (const kind of ['yardstick', 'floor']) {
+          const other = await s.openPage(browser.browser, yardsticks.url(kind));
+          const otherSession = await other.createCDPSession();
+          await otherSession.send('Performance.enable');
+          await otherSession.send('Emulation.setCPUThrottlingRate', { rate });
+          await measure(kind, otherSession, () => pause(TICKS * 100));
+          await other.close();
+        }
+        console.log(`${rate}x round ${round + 1}, a tick: ` + kinds.map((k) => {
+          const [layouts, styles] = counts[k][round].map((n) => (n / TICKS).toFixed(2));
+          return `${k} ${(times[k][round] * 1e6 / TICKS).toFixed(0)} us (${layouts} layouts, ${styles} styles)`;
+        }).join(', '));
       }
       const ratio = (a, b) => (median(times[a]) / median(times[b])).toFixed(2);
       const rounds = (a, b) => times[a].map((v, k) => (v / times[b][k]).toFixed(2)).join(' ');
-      console.log(`${rate}x: walking / yardstick ${ratio('walk', 'yardstick')} (rounds ${rounds('walk', 'yardstick')}); ` +
-        `door at 1 MiB / door at 1 KB ${ratio('door at 1 MiB', 'door at 1 KB')} (rounds ${rounds('door at 1 MiB', 'door at 1 KB')})`);
+      const line = (a, b) => `${a} / ${b} ${ratio(a, b)} (rounds ${rounds(a, b)})`;
+      console.log(`${rate}x: ${line('walk', 'yardstick')}; ${line('walk', 'floor')}; ${line('floor', 'yardstick')}; ` +
+        `${line('door at 1 MiB', 'door at 1 KB')}`);
     }
   } finally {
     await browser.close();
     await server.close();
-    await yardstick.close();
+    await yardsticks.close();
   }
 }
 
