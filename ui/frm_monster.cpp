@@ -4,11 +4,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <string>
 
 #include "accessibility.h"
 #include "desktop.h"
 #include "frm_pics.h"
 #include "game.h"
+#include "held_keys.h"
 #include "look.h"
 #include "surroundings.h"
 
@@ -97,6 +99,7 @@ FrmMonster::FrmMonster(Game& game, const frmPics& pics)
     setTabOrder(Picture1_, Picture2_);
     setTabOrder(Picture2_, Command1_);
     setTabOrder(Command1_, Spell_);
+    RepeatHeldKeysAsPresses(this);  // a held Space or Return strikes once
     OpenCentred(this, kClientWidth, kClientHeight);
 }
 
