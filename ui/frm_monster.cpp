@@ -122,9 +122,15 @@ void FrmMonster::ShowView(const FightView& view) {
     Picture1_->setAccessibleName(QString::fromStdString(PortraitWords(view.portrait)));
     MonsterHP_->setText(QString::fromStdString(view.MonsterHP));
     YouHP_->setText(QString::fromStdString(view.YouHP));
-    // The numbers say whose they are to a screen reader; each blow's news comes from the game.
-    MonsterHP_->setAccessibleName(QString::fromStdString(MonsterHealthWords(view.MonsterHP)));
-    YouHP_->setAccessibleName(QString::fromStdString(YourHealthWords(view.YouHP)));
+    // The numbers say whose they are to a screen reader, and they are the fight's own: a new fight
+    // in the open window leaves the last fight's numbers on the labels (under the last result)
+    // until its first blow, and a screen reader reads the labels as the window comes up, before
+    // the news of who attacks. Each blow's news comes from the game.
+    const MonsterState& health = game_.FrmMonster;
+    MonsterHP_->setAccessibleName(
+        QString::fromStdString(MonsterHealthWords(std::to_string(health.MonsterHealth))));
+    YouHP_->setAccessibleName(
+        QString::fromStdString(YourHealthWords(std::to_string(health.PlayerHealth))));
     YouWin_->setText(QString::fromStdString(view.YouWinCaption));
     YouWin_->setVisible(view.YouWinVisible);
     // The spell is cast: the keyboard goes on with the sword rather than falling to a portrait.
