@@ -370,7 +370,8 @@ try:
                 return node
         return None
     place = wait_for("the title's focus", title_place, 30)
-    if place.name != "Background" or "left-click command twice" not in place.description:
+    if place.name != "Background" or "left-click command twice" not in place.description or \
+            not place.description.endswith("the arrow keys walk and Space talks."):
         fail("the title's focus is on %r (%r)" % (place.name, place.description))
     # The title must be on screen and active before it can be clicked.
     wait_for("the title active", lambda: [n for _, n in activations if n == "Quillmoor"], 30)

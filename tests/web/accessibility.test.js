@@ -32,7 +32,7 @@ describe('the page for a screen reader', { skip: !chromium && 'the accessibility
     });
     assert.equal(place.name, 'Background');
     const [focused] = all.filter((n) => n.focused);
-    assert.match(focused.description, /left-click command twice/);
+    assert.match(focused.description, /left-click command twice.+ Then the arrow keys walk and Space talks\.$/);
     // A screen reader's click lands in the middle of the focus: a double-click there starts.
     await page.mouse.click(place.x, place.y, { count: 2 });
     await s.waitFor(page, () => !document.getElementById('frmMain').hidden, null, 'the main window');
@@ -46,7 +46,7 @@ describe('the page for a screen reader', { skip: !chromium && 'the accessibility
     assert.equal(named(all, 'dialog', 'Quillmoor').length, 1, 'the main window');
     const [map] = named(all, 'toolbar', 'Map');
     assert.ok(map, 'the map view');
-    assert.equal(map.description, "The knight's map. The arrow keys walk, Space talks.");
+    assert.ok(!map.description, 'the map is only named: its words come before the opening text');
     let told = await page.$$eval('#news p', (ps) => ps.map((p) => p.textContent));
     assert.match(told[0], /^Hurry the princess .+ Knight at column 10, row 9, facing down\. Above: .+\. Below: .+\.$/);
     assert.equal(named(all, 'textbox', 'Story log').length, 1, 'the log');
