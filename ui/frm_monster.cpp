@@ -122,15 +122,14 @@ void FrmMonster::ShowView(const FightView& view) {
     Picture1_->setAccessibleName(QString::fromStdString(PortraitWords(view.portrait)));
     MonsterHP_->setText(QString::fromStdString(view.MonsterHP));
     YouHP_->setText(QString::fromStdString(view.YouHP));
-    // The numbers say whose they are to a screen reader, and they are the fight's own: a new fight
-    // in the open window leaves the last fight's numbers on the labels (under the last result)
-    // until its first blow, and a screen reader reads the labels as the window comes up, before
-    // the news of who attacks. Each blow's news comes from the game.
-    const MonsterState& health = game_.FrmMonster;
+    // The numbers say whose they are to a screen reader, and they are the fight's own: a screen
+    // reader reads the labels as the window comes up, before the news of who attacks, and a new
+    // fight in the open window leaves the last fight's numbers on them. Each blow's news comes
+    // from the game.
     MonsterHP_->setAccessibleName(
-        QString::fromStdString(MonsterHealthWords(std::to_string(health.MonsterHealth))));
+        QString::fromStdString(MonsterHealthWords(std::to_string(view.monsterHealth))));
     YouHP_->setAccessibleName(
-        QString::fromStdString(YourHealthWords(std::to_string(health.PlayerHealth))));
+        QString::fromStdString(YourHealthWords(std::to_string(view.playerHealth))));
     YouWin_->setText(QString::fromStdString(view.YouWinCaption));
     YouWin_->setVisible(view.YouWinVisible);
     // The spell is cast: the keyboard goes on with the sword rather than falling to a portrait.

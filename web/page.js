@@ -499,7 +499,8 @@
     $(fight, 'Picture1').setAttribute('aria-label', state.PortraitWords);
     $(fight, 'MonsterHP').textContent = state.MonsterHP;
     $(fight, 'YouHP').textContent = state.YouHP;
-    // The numbers say whose they are to a screen reader; each blow's news comes from the game.
+    // The numbers say whose they are to a screen reader, and they are the fight's own, also while
+    // a new fight leaves the last fight's numbers on the labels; each blow's news comes from the game.
     $(fight, 'MonsterHP').setAttribute('aria-label', state.MonsterHealthWords);
     $(fight, 'YouHP').setAttribute('aria-label', state.YourHealthWords);
     $(fight, 'YouWin').textContent = state.YouWinCaption;

@@ -101,6 +101,9 @@ describe('the page for a screen reader', { skip: !chromium && 'the accessibility
     await player.clickView();
     await player.walkTo(5, 4);
     await s.waitFor(page, () => document.activeElement?.dataset.name === 'Picture1', null, 'the focus on the serpent');
+    // The labels keep the first fight's numbers; a screen reader reading the window hears this one's.
+    const numbers = await page.$$eval('#FrmMonster [role="note"]', (ns) => ns.map((n) => [n.textContent, n.getAttribute('aria-label')]));
+    assert.deepEqual(numbers, [['-10', 'Monster health 150'], [' 76', 'Your health 76']]);
     for (let i = 0; i < 7; ++i) await player.click('Command1');
     const told = await page.$$eval('#news p', (ps) => ps.map((p) => p.textContent));
     assert.ok(told.includes('The sea serpent attacks! Monster health 150. Your health 76.'), told.join(' | '));
