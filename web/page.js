@@ -547,9 +547,13 @@
     $(fight, 'Command1').addEventListener('click', () => play('qm_sword'));
     $(fight, 'Spell').addEventListener('click', () => play('qm_spell'));
     fight.querySelector('.close').addEventListener('click', () => {
+      // The keyboard goes back to the map view, as a desktop's main window takes it back when the
+      // fight window is closed: a focus left on the page would leave a blind player lost.
+      const hadFocus = fight.contains(document.activeElement);
       fight.remove();
       if (FrmMonster === fight) FrmMonster = null;
       play('qm_fight_window_closed');
+      if (hadFocus && !ended && !frmMain.hidden) picMain.focus();
     });
     makeMovable(fight);
     document.getElementById('desk').append(fight);

@@ -79,17 +79,22 @@ describe('the page for a screen reader', { skip: !chromium && 'the accessibility
     told.forEach((t, i) => assert.notEqual(t, told[i - 1], `told twice in a row: ${t}`));
     // The log shows the game's text as before: nothing of the news is written into it.
     assert.ok(!(await page.evaluate(() => window.quillmoor.log.text())).includes('Knight at column'));
-    // Tab goes round the fight window's controls and never leaves the game.
+    // Tab goes round the fight window's controls and its close box, and never leaves the game.
     const stops = [];
-    for (let i = 0; i < 6; ++i) {
-      if (i >= 3) await page.keyboard.down('Shift');
+    for (let i = 0; i < 8; ++i) {
+      if (i >= 4) await page.keyboard.down('Shift');
       await page.keyboard.press('Tab');
-      if (i >= 3) await page.keyboard.up('Shift');
+      if (i >= 4) await page.keyboard.up('Shift');
       stops.push(await page.evaluate(() => (document.activeElement.closest('#FrmMonster') ? '' : 'outside ') +
-                                           document.activeElement.dataset.name));
+                                           (document.activeElement.dataset.name || document.activeElement.getAttribute('aria-label'))));
     }
-    assert.deepEqual([...stops.slice(0, 3)].sort(), ['Command1', 'Picture1', 'Picture2'], stops.join(' '));
-    assert.deepEqual(stops.slice(3), [stops[1], stops[0], stops[2]], stops.join(' '));
+    assert.deepEqual([...stops.slice(0, 4)].sort(), ['Close', 'Command1', 'Picture1', 'Picture2'], stops.join(' '));
+    assert.deepEqual(stops.slice(4), [stops[2], stops[1], stops[0], stops[3]], stops.join(' '));
+    // Closed from the keyboard, the fight window gives the keyboard back to the map view.
+    while (await page.evaluate(() => document.activeElement.getAttribute('aria-label') !== 'Close')) await page.keyboard.press('Tab');
+    await page.keyboard.press(' ');
+    await s.waitFor(page, () => !document.getElementById('FrmMonster') && document.activeElement.id === 'picMain',
+                    null, 'the fight window closed and the focus on the map');
     await page.close();
   });
 
