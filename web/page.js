@@ -566,9 +566,25 @@
   // The one place the game's news is told to screen readers: a line in the unseen live region,
   // which is on the page from the start (a region that has just appeared is not read). The game
   // decides what is news; the region keeps only its newest lines.
+  // What one moment of the game tells (a tick, a key, a click) is one line: a screen reader that
+  // finds two lines added at once may say only the last (Orca in Firefox dropped a blow's numbers
+  // told just before "Gone from the inventory: ...").
   const NEWS_LINES = 20;
+  let moment = null;
   function announce(text) {
     if (!text) return;
+    if (moment) {
+      moment.push(text);
+      return;
+    }
+    moment = [text];
+    queueMicrotask(() => {
+      const told = moment.join(' ');
+      moment = null;
+      tellLine(told);
+    });
+  }
+  function tellLine(text) {
     // Once the region holds its lines, the oldest is told the news and moved to the end: no
     // element is made or thrown away, so a long game leaves the page's node count as it was.
     let line = news.childElementCount >= NEWS_LINES ? news.firstElementChild : null;

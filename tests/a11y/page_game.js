@@ -51,8 +51,11 @@ function checkHeard(log) {
   const said = heard(log);
   const find = (prefix) => said.filter((r) => r[0].startsWith(prefix));
   const problems = [];
-  for (const prefix of ['Hurry the princess', 'The monster knight attacks!', 'The sea serpent attacks!']) {
-    if (!find(prefix).length || !find(prefix).every((r) => r[4])) problems.push(`not heard whole: ${prefix}`);
+  // A moment's news is one line of the live region: who attacks follows the figure's words or
+  // the step onto the shore.
+  for (const words of ['Hurry the princess', 'The monster knight attacks!', 'The sea serpent attacks!']) {
+    const lines = said.filter((r) => r[0].includes(words));
+    if (!lines.length || !lines.every((r) => r[4])) problems.push(`not heard whole: ${words}`);
   }
   const wins = find('YOU WIN.');
   if (wins.length !== 2 || !wins.every((r) => r[4])) problems.push(`the wins were heard as ${JSON.stringify(wins)}`);
@@ -139,7 +142,7 @@ async function play(url) {
       } finally {
         xdotool('keyup', NAMES[code]);
       }
-      await wait('the end of the walk told', () => since(mark).some((t) => /^(At column|Above:|Second room|The sea serpent)/.test(t)), 5)
+      await wait('the end of the walk told', () => since(mark).some((t) => /^(At column|Above:|Second room)|The sea serpent attacks!/.test(t)), 5)
         .catch(() => console.error(`no end told for a run of ${squares} ${NAMES[code]}: ${since(mark).join(' | ')}`));
       if (squares > 1) await listen(since(mark));
       else await sleep(300);
@@ -186,11 +189,11 @@ async function play(url) {
       await wait(expect, () => since(mark).length > 0);
       await sleep(400);
       await update();
-      if (since(mark)[0] !== expect) throw new Error(`the blow was told as ${since(mark).join(' | ')}, not ${expect} first`);
+      if (!since(mark)[0].startsWith(expect)) throw new Error(`the blow was told as ${since(mark).join(' | ')}, not ${expect} first`);
       await listen(since(mark));
     };
     const fight = async (who, mark, spell) => {
-      const attack = await wait('who attacks', () => since(mark).find((t) => t.startsWith(`The ${who} attacks!`)));
+      const attack = await wait('who attacks', () => since(mark).map((t) => t.split(`The ${who} attacks!`)[1]).find((t) => t));
       await wait('the focus in the fight window', () => page.evaluate(() => document.activeElement?.closest('#FrmMonster') !== null));
       let [monster, yours] = attack.match(/-?\d+/g).map(Number);
       await listen(since(mark));
@@ -244,7 +247,7 @@ async function play(url) {
     await faceUp();
     mark = await markNow();
     await talk('Mystic : Hey, your the knight!', 1.0);
-    if (!since(mark).includes('New in the inventory: Magic Rocket Spell')) throw new Error(`the gift: ${since(mark).join(' | ')}`);
+    if (!since(mark).some((t) => t.includes('New in the inventory: Magic Rocket Spell'))) throw new Error(`the gift: ${since(mark).join(' | ')}`);
     mark = await markNow();
     await walkTo(5, 4);
     await fight('sea serpent', mark, true);

@@ -72,10 +72,12 @@ describe('the page for a screen reader', { skip: !chromium && 'the accessibility
     assert.equal(named(all, IMAGE, 'Monster knight').length, 1);
     assert.equal(named(all, IMAGE, 'Knight').length, 1);
     const told = await page.$$eval('#news p', (ps) => ps.map((p) => p.textContent));
-    assert.ok(told.includes('The monster knight attacks! Monster health 50. Your health 100.'), told.join(' | '));
+    // What one moment tells is one line: a screen reader may say only the last of two lines added at once.
+    assert.ok(told.includes('Monster Knight : You\'ll never rescue the princess! The monster knight attacks! Monster health 50. Your health 100.'),
+              told.join(' | '));
     assert.ok(told.includes('YOU WIN. Monster health -10. Your health 76.'), told.join(' | '));
     assert.ok(told.some((t) => /^Monster health \d+\. Your health \d+\.$/.test(t)), told.join(' | '));
-    assert.equal(told.filter((t) => t === 'Monster Knight : You\'ll never rescue the princess!').length, 1);
+    assert.equal(told.filter((t) => t.startsWith('Monster Knight : You\'ll never rescue the princess!')).length, 1);
     told.forEach((t, i) => assert.notEqual(t, told[i - 1], `told twice in a row: ${t}`));
     // The log shows the game's text as before: nothing of the news is written into it.
     assert.ok(!(await page.evaluate(() => window.quillmoor.log.text())).includes('Knight at column'));
@@ -111,7 +113,7 @@ describe('the page for a screen reader', { skip: !chromium && 'the accessibility
     assert.deepEqual(numbers, [['-10', 'Monster health 150'], [' 76', 'Your health 76']]);
     for (let i = 0; i < 7; ++i) await player.click('Command1');
     const told = await page.$$eval('#news p', (ps) => ps.map((p) => p.textContent));
-    assert.ok(told.includes('The sea serpent attacks! Monster health 150. Your health 76.'), told.join(' | '));
+    assert.ok(told.some((t) => t.endsWith('The sea serpent attacks! Monster health 150. Your health 76.')), told.join(' | '));
     assert.equal(told.at(-1), 'YOU LOSE. Monster health 45. Your health -8.', 'without the spell the seventh blow loses');
     await page.close();
   });
