@@ -39,7 +39,7 @@ struct PerClientFlagsRequest {
     uint8_t majorOpcode = 0;  // xcb fills in these two and the length
     uint8_t minorOpcode = 0;
     uint16_t length = 0;
-    uint16_t deviceSpec = kUseCoreKeyboard;
+    uint16_t device = kUseCoreKeyboard;
     uint16_t pad = 0;
     uint32_t change = kDetectableAutoRepeat;
     uint32_t value = kDetectableAutoRepeat;
