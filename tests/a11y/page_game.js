@@ -67,6 +67,10 @@ function checkHeard(log) {
               `after the second click; each win began ${range(wins.map((r) => r[2] - r[1]))} after it was told; ` +
               `${ends.length} walk ends began ${range(ends.map((r) => r[2] - r[1]))} after, ` +
               `${ends.filter((r) => !r[4]).length} of them cut off`);
+  // In the browser a held Space's repeats reach the screen reader, and each stops its speech.
+  const lines = said.filter((r) => /^(Bridge Operator|Mystic|Princess) : /.test(r[0]));
+  console.log(`the figures' lines heard whole: ${lines.filter((r) => r[4]).length} of ${lines.length}` +
+              `${lines.some((r) => !r[4]) ? ` (cut off: ${lines.filter((r) => !r[4]).map((r) => r[0].slice(0, 30)).join(', ')})` : ''}`);
   for (const p of problems) console.error(`FAIL: ${p}`);
   return problems.length === 0;
 }
