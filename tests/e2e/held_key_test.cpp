@@ -50,9 +50,6 @@ class QtPresses : public QObject {
 
 TEST(HeldKeys, AKeyHeldIsLetGoOnceAndTheMapViewHearsNoRepeats) {
     const QString display = qEnvironmentVariable("DISPLAY");
-    Tool(
-        display, QStringLiteral("xset"),
-        {QStringLiteral("r"), QStringLiteral("rate"), QStringLiteral("150"), QStringLiteral("50")});
     const std::unique_ptr<frmStart> start = StartGame();
     frmMain* main = start->MainWindow();
     ASSERT_NE(main, nullptr);
@@ -103,7 +100,10 @@ TEST(HeldKeys, AKeyHeldIsLetGoOnceAndTheMapViewHearsNoRepeats) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    quillmoor::testing::XServer x;
+    // Repeats start after 150 ms and come every 20 ms, so a short hold repeats several times.
+    quillmoor::testing::XServer x(QStringLiteral("1280x1024x24"),
+                                  {QStringLiteral("-ardelay"), QStringLiteral("150"),
+                                   QStringLiteral("-arinterval"), QStringLiteral("20")});
     if (x.display().isEmpty()) {
         std::fprintf(stderr, "held_key_tests: Xvfb could not be started\n");
         return 1;
