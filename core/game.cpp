@@ -493,6 +493,8 @@ void Game::FightWindowClosed() {
 }
 
 void Game::RefreshFight() {
+    fightView_.monsterHealth = FrmMonster.MonsterHealth;
+    fightView_.playerHealth = FrmMonster.PlayerHealth;
     if (fightWindowOpen_) host_.RefreshFightWindow(fightView_);
 }
 

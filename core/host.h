@@ -34,6 +34,11 @@ struct FightView {
     bool YouWinVisible = false;
     std::string YouWinCaption = "YOU WIN";
     bool SpellVisible = false;
+    // The fight's health as it stands, for a screen reader: a new fight leaves the last fight's
+    // numbers on the labels until its first blow, but a screen reader reading the window as it
+    // comes up is to hear this fight's.
+    int16_t monsterHealth = 0;
+    int16_t playerHealth = 0;
 };
 
 class GameHost {

@@ -49,10 +49,10 @@ frmMain::frmMain(const std::string& programDir, QWidget* parent)
     picMain_->onKeyUp = [this](int code) { game_.KeyUp(code); };
     picMain_->onFocusLost = [this] { game_.FocusLost(); };
     ShowFocusAround(picMain_);  // never inside the drawing area or its strips
-    // The description stays as it is: a screen reader speaks every change of the focused
-    // control's description, and where the knight is comes as news.
-    MakeAccessible(picMain_, QAccessible::Canvas, QStringLiteral("Map"),
-                   QStringLiteral("The knight's map. The arrow keys walk, Space talks."));
+    // Just its name: a screen reader says it before the opening text, and the title has said how
+    // to play. The knight's place comes as news (a screen reader would speak every change of the
+    // focused control's description).
+    MakeAccessible(picMain_, QAccessible::Canvas, QStringLiteral("Map"));
 
     txtMain_ = new LogView(this);
     txtMain_->setObjectName(QStringLiteral("txtMain"));

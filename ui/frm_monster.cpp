@@ -4,12 +4,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <string>
 
 #include "accessibility.h"
 #include "focus_ring.h"
 #include "fonts.h"
 #include "frm_pics.h"
 #include "game.h"
+#include "held_keys.h"
 #include "open_centred.h"
 #include "pixel_picture.h"
 #include "surroundings.h"
@@ -100,6 +102,7 @@ FrmMonster::FrmMonster(Game& game, const frmPics& pics)
     setTabOrder(Picture1_, Picture2_);
     setTabOrder(Picture2_, Command1_);
     setTabOrder(Command1_, Spell_);
+    RepeatHeldKeysAsPresses(this);  // a held Space or Return strikes once
     OpenCentred(this, kClientWidth, kClientHeight);
 }
 
@@ -122,9 +125,14 @@ void FrmMonster::ShowView(const FightView& view) {
     Picture1_->setAccessibleName(QString::fromStdString(PortraitWords(view.portrait)));
     MonsterHP_->setText(QString::fromStdString(view.MonsterHP));
     YouHP_->setText(QString::fromStdString(view.YouHP));
-    // The numbers say whose they are to a screen reader; each blow's news comes from the game.
-    MonsterHP_->setAccessibleName(QString::fromStdString(MonsterHealthWords(view.MonsterHP)));
-    YouHP_->setAccessibleName(QString::fromStdString(YourHealthWords(view.YouHP)));
+    // The numbers say whose they are to a screen reader, and they are the fight's own: a screen
+    // reader reads the labels as the window comes up, before the news of who attacks, and a new
+    // fight in the open window leaves the last fight's numbers on them. Each blow's news comes
+    // from the game.
+    MonsterHP_->setAccessibleName(
+        QString::fromStdString(MonsterHealthWords(std::to_string(view.monsterHealth))));
+    YouHP_->setAccessibleName(
+        QString::fromStdString(YourHealthWords(std::to_string(view.playerHealth))));
     YouWin_->setText(QString::fromStdString(view.YouWinCaption));
     YouWin_->setVisible(view.YouWinVisible);
     // The spell is cast: the keyboard goes on with the sword rather than falling to a portrait.

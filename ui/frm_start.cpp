@@ -35,10 +35,12 @@ constexpr std::array<std::array<SerpentPiece, 7>, 2> kSerpent = {{
 constexpr QPoint kSerpentTopLeft(176, 264);
 
 const QString kStartWords = QStringLiteral("Double-click the background to start the game.");
-// Said of the patch of background that has the focus; the window's own words come before it.
+// Said of the patch of background that has the focus; the window's own words come before it. How
+// to play is said here, where the player waits anyway, and not on the map, whose words a screen
+// reader says before the opening text.
 const QString kStartByScreenReader = QStringLiteral(
     "To start, press the screen reader's left-click command twice quickly: in Orca, the keypad's "
-    "slash key, or Orca+7 in the laptop layout.");
+    "slash key, or Orca+7 in the laptop layout. Then the arrow keys walk and Space talks.");
 
 QLabel* NewLabel(const QString& name, const QString& text, const QRect& place, const QFont& font,
                  Qt::Alignment alignment, QWidget* parent) {

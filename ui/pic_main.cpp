@@ -5,6 +5,7 @@
 
 #include "frm_pics.h"
 #include "game.h"
+#include "held_keys.h"
 
 namespace quillmoor {
 
@@ -15,6 +16,7 @@ picMain::picMain(QWidget* parent) : QFrame(parent) {
     setFocusPolicy(Qt::StrongFocus);
     // The paint covers the whole drawing area, so nothing below it needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    RepeatHeldKeysAsPresses(this);
 }
 
 void picMain::Compose(QPainter& painter, const MapFrame& frame, const frmPics& pics,
@@ -118,8 +120,9 @@ int picMain::VirtualKeyCode(int qtKey) {
     }
 }
 
-// A held key arrives from X11 as auto-repeated release and press pairs; only the first press and
-// the last release count, so the hold flag stays set for as long as the key is down.
+// A held key repeats: as presses alone where the X server was asked for that (held_keys.h), as
+// release and press pairs that Qt marks as repeats otherwise. Only the first press and the last
+// release count, so the hold flag stays set for as long as the key is down.
 void picMain::keyPressEvent(QKeyEvent* event) {
     const int code = VirtualKeyCode(event->key());
     if (code == 0) {
@@ -127,7 +130,9 @@ void picMain::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    if (!event->isAutoRepeat() && onKeyDown) onKeyDown(code);
+    const bool repeat = event->isAutoRepeat() || held_.contains(code);
+    held_.insert(code);
+    if (!repeat && onKeyDown) onKeyDown(code);
 }
 
 void picMain::keyReleaseEvent(QKeyEvent* event) {
@@ -137,13 +142,16 @@ void picMain::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    if (!event->isAutoRepeat() && onKeyUp) onKeyUp(code);
+    if (event->isAutoRepeat()) return;
+    held_.remove(code);
+    if (onKeyUp) onKeyUp(code);
 }
 
 // Whether the focus goes to the log, the fight window or another program, the keys held now are
 // let go: their key-up would go there.
 void picMain::focusOutEvent(QFocusEvent* event) {
     QFrame::focusOutEvent(event);
+    held_.clear();
     if (onFocusLost) onFocusLost();
 }
 

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QRegion>
+#include <QSet>
 #include <functional>
 #include <optional>
 
@@ -60,6 +61,7 @@ class picMain : public QFrame {
   private:
     std::optional<MapFrame> shown_;  // none until the first tick
     const frmPics* pics_ = nullptr;
+    QSet<int> held_;  // the keys pressed here and not yet let go, as virtual key codes
 };
 
 }  // namespace quillmoor

@@ -554,7 +554,8 @@
     $(fight, 'Picture1').setAttribute('aria-label', state.PortraitWords);
     $(fight, 'MonsterHP').textContent = state.MonsterHP;
     $(fight, 'YouHP').textContent = state.YouHP;
-    // The numbers say whose they are to a screen reader; each blow's news comes from the game.
+    // The numbers say whose they are to a screen reader, and they are the fight's own, also while
+    // a new fight leaves the last fight's numbers on the labels; each blow's news comes from the game.
     $(fight, 'MonsterHP').setAttribute('aria-label', state.MonsterHealthWords);
     $(fight, 'YouHP').setAttribute('aria-label', state.YourHealthWords);
     $(fight, 'YouWin').textContent = state.YouWinCaption;
@@ -601,9 +602,13 @@
     $(fight, 'Command1').addEventListener('click', () => play('qm_sword'));
     $(fight, 'Spell').addEventListener('click', () => play('qm_spell'));
     fight.querySelector('.close').addEventListener('click', () => {
+      // The keyboard goes back to the map view, as a desktop's main window takes it back when the
+      // fight window is closed: a focus left on the page would leave a blind player lost.
+      const hadFocus = fight.contains(document.activeElement);
       fight.remove();
       if (FrmMonster === fight) FrmMonster = null;
       play('qm_fight_window_closed');
+      if (hadFocus && !ended && !frmMain.hidden) picMain.focus();
     });
     makeMovable(fight);
     document.getElementById('desk').append(fight);
@@ -616,9 +621,25 @@
   // The one place the game's news is told to screen readers: a line in the unseen live region,
   // which is on the page from the start (a region that has just appeared is not read). The game
   // decides what is news; the region keeps only its newest lines.
+  // What one moment of the game tells (a tick, a key, a click) is one line: a screen reader that
+  // finds two lines added at once may say only the last (Orca in Firefox dropped a blow's numbers
+  // told just before "Gone from the inventory: ...").
   const NEWS_LINES = 20;
+  let moment = null;
   function announce(text) {
     if (!text) return;
+    if (moment) {
+      moment.push(text);
+      return;
+    }
+    moment = [text];
+    queueMicrotask(() => {
+      const told = moment.join(' ');
+      moment = null;
+      tellLine(told);
+    });
+  }
+  function tellLine(text) {
     // Once the region holds its lines, the oldest is told the news and moved to the end: no
     // element is made or thrown away, so a long game leaves the page's node count as it was.
     let line = news.childElementCount >= NEWS_LINES ? news.firstElementChild : null;

@@ -80,8 +80,8 @@ class WebHost final : public quillmoor::GameHost {
         JsFightWindow(create, v.portrait, v.MonsterHP.c_str(), v.YouHP.c_str(), v.YouWinVisible,
                       v.YouWinCaption.c_str(), v.SpellVisible,
                       quillmoor::PortraitWords(v.portrait).c_str(),
-                      quillmoor::MonsterHealthWords(v.MonsterHP).c_str(),
-                      quillmoor::YourHealthWords(v.YouHP).c_str());
+                      quillmoor::MonsterHealthWords(std::to_string(v.monsterHealth)).c_str(),
+                      quillmoor::YourHealthWords(std::to_string(v.playerHealth)).c_str());
     }
 };
 

@@ -74,9 +74,10 @@ try:
     if labels.count("empty inventory place") != 11 or "Steel Sword" not in labels:
         fail("the inventory's labels read " + str(labels))
 
-    # The map says how to play; where the knight is comes as news, the start's first.
-    if the_map.description != "The knight's map. The arrow keys walk, Space talks.":
-        fail("the map's description is: " + the_map.description)
+    # The map is only named (a screen reader says it before the opening text; the title said how
+    # to play); where the knight is comes as news, the start's first.
+    if the_map.name != "Map" or the_map.description:
+        fail("the map is %r, described as %r" % (the_map.name, the_map.description))
     if not news or "Knight at column 10, row 9, facing down. Above: " not in news[0]:
         fail("the start told: %s" % news[:1])
 

@@ -203,6 +203,7 @@ def talk(line, hold=0.3):
     pump(0.3)
     if len(told_since(mark, re.escape(line))) != 1:
         fail("one talk told %s" % told_since(mark))
+    listen(told_since(mark))  # a held Space is one press: nothing cuts the line off
 
 
 def figure_below(code):
@@ -338,6 +339,10 @@ def check_heard(log):
     fights = find("Fight dialog")
     if len(titles) != 1 or len(fights) > 2:
         fail("window names said again: %s %s" % (titles, fights))
+    lines = [r for r in said if re.match(r"notification (Bridge Operator|Mystic|Princess) : ", r[0])]
+    cut = [r for r in lines if not r[4]]
+    if cut:
+        fail("a listener who waits did not hear a figure's line whole: %s" % cut)
     twice = [a[0] for a, b in zip(said, said[1:]) if a[0] == b[0] and b[1] - a[1] < 1.0 and
              "notification" in a[0] and "Bridge Operator" not in a[0]]
     if twice:
@@ -345,9 +350,9 @@ def check_heard(log):
     steps = [r for r in said if re.match(r"notification (Column|Row) \d+\.", r[0])]
     longest = max(r[3] - r[2] for r in steps) if steps else 0
     print("heard: %d utterances; each win began %.2f-%.2f s after it was told; %d walk ends "
-          "began %.1f-%.1f s after; the longest step news lasts %.1f s" %
-          (len(said), min(waits), max(waits), len(ends), min(end_waits), max(end_waits),
-           longest))
+          "began %.1f-%.1f s after; the longest step news lasts %.1f s; %d figures' lines heard "
+          "whole" % (len(said), min(waits), max(waits), len(ends), min(end_waits), max(end_waits),
+                     longest, len(lines)))
 
 
 if sys.argv[1] == "--heard":
@@ -370,7 +375,8 @@ try:
                 return node
         return None
     place = wait_for("the title's focus", title_place, 30)
-    if place.name != "Background" or "left-click command twice" not in place.description:
+    if place.name != "Background" or "left-click command twice" not in place.description or \
+            not place.description.endswith("the arrow keys walk and Space talks."):
         fail("the title's focus is on %r (%r)" % (place.name, place.description))
     # The title must be on screen and active before it can be clicked.
     wait_for("the title active", lambda: [n for _, n in activations if n == "Quillmoor"], 30)

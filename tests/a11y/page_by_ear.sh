@@ -4,10 +4,18 @@
 # speech-dispatcher's dummy output. The game is started with Orca's own left-click command pressed
 # twice on the title, then Down is held, Left tapped and Tab pressed three times; Orca's log must
 # show focus mode on the map, the opening text, the steps' news and Tab going round the game.
-# Usage: page_by_ear.sh <built site folder, e.g. build-web/www> [LOG]
+# With --whole, a whole winning game instead (page_game.js, some minutes; the browser tests'
+# packages must be installed in tests/web), and what a listener heard of it.
+# Usage: page_by_ear.sh <built site folder, e.g. build-web/www> [LOG] [--whole]
 set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 site="$(cd "$1" && pwd)"
 log="${2:-$(mktemp --suffix=.orca.log)}"
+whole="${3:-}"
+if [ "$whole" = --whole ] && ! command -v node >/dev/null; then
+    echo "page_by_ear.sh: node is missing" >&2
+    exit 1
+fi
 for tool in Xvfb openbox xdotool dbus-run-session orca firefox-esr python3; do
     command -v "$tool" >/dev/null || { echo "page_by_ear.sh: $tool is missing" >&2; exit 1; }
 done
@@ -54,6 +62,10 @@ orca=$!
 firefox=
 trap "kill \$firefox 2>/dev/null; kill $orca 2>/dev/null; for _ in \$(seq 400); do kill -0 $orca 2>/dev/null || break; sleep 0.05; done; kill -9 $orca 2>/dev/null; wait 2>/dev/null" EXIT
 for _ in $(seq 200); do grep -q "Startup complete" "$1" 2>/dev/null && break; sleep 0.05; done
+if [ "$4" = --whole ]; then
+    node "$5/page_game.js" "$3" 2>&1
+    exit
+fi
 firefox-esr --no-remote --new-instance --profile "$2" "$3" >/dev/null 2>&1 &
 firefox=$!
 sleep 15  # Firefox on a fresh profile, and Orca reading the title
@@ -64,9 +76,15 @@ xdotool keydown Left; sleep 0.15; xdotool keyup Left; sleep 3
 for _ in 1 2 3; do xdotool key Tab; sleep 1; done
 '
 dbus-run-session -- bash -c "$inner" page_by_ear "$log" "$scratch/profile" \
-    "http://127.0.0.1:$port/index.html" 2>/dev/null &
+    "http://127.0.0.1:$port/index.html" "$whole" "$here" 2>/dev/null &
 pids+=($!)
-wait "${pids[-1]}" || true
+played=0
+wait "${pids[-1]}" || played=$?
+if [ "$whole" = --whole ]; then
+    node "$here/page_game.js" --heard "$log" || played=1
+    [ "$played" = 0 ] && echo "ok: a whole game in the page with Orca (its log: $log)"
+    exit $played
+fi
 
 said="$(grep -o "SPEECH OUTPUT: '.*'" "$log" | sed "s/^SPEECH OUTPUT: '//; s/'\$//")"
 status=0

@@ -133,7 +133,8 @@ TEST_F(FightWindow, ReturnPressesTheFocusedButtonAndTheSwordTakesTheFocusFromThe
 }
 
 // Where the player went back to the map view, a later fight brings the open window to the front
-// and makes it active; the same window, its numbers and the focus in it as they were.
+// and makes it active; the same window, its numbers and the focus in it as they were, though what
+// the labels are called for a screen reader is the new fight's numbers.
 TEST_F(FightWindow, ALaterFightBringsTheOpenWindowBackAsItWas) {
     main_->game().Fight(1);
     FrmMonster* fight = main_->FightWindow();
@@ -147,6 +148,10 @@ TEST_F(FightWindow, ALaterFightBringsTheOpenWindowBackAsItWas) {
     EXPECT_EQ(main_->FightWindow(), fight);
     EXPECT_EQ(Portrait("Picture1"), Pic(52));
     EXPECT_EQ(Text("MonsterHP"), QStringLiteral(" 35"));
+    // A screen reader reads the labels as the window comes up: it hears this fight's numbers.
+    EXPECT_EQ(Control<QWidget>("MonsterHP")->accessibleName(),
+              QStringLiteral("Monster health 150"));
+    EXPECT_EQ(Control<QWidget>("YouHP")->accessibleName(), QStringLiteral("Your health 94"));
     EXPECT_EQ(fight->focusWidget(), Control<QPushButton>("Command1"));
 }
 

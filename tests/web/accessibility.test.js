@@ -32,7 +32,7 @@ describe('the page for a screen reader', { skip: !chromium && 'the accessibility
     });
     assert.equal(place.name, 'Background');
     const [focused] = all.filter((n) => n.focused);
-    assert.match(focused.description, /left-click command twice/);
+    assert.match(focused.description, /left-click command twice.+ Then the arrow keys walk and Space talks\.$/);
     // A screen reader's click lands in the middle of the focus: a double-click there starts.
     await page.mouse.click(place.x, place.y, { count: 2 });
     await s.waitFor(page, () => !document.getElementById('frmMain').hidden, null, 'the main window');
@@ -46,7 +46,7 @@ describe('the page for a screen reader', { skip: !chromium && 'the accessibility
     assert.equal(named(all, 'dialog', 'Quillmoor').length, 1, 'the main window');
     const [map] = named(all, 'toolbar', 'Map');
     assert.ok(map, 'the map view');
-    assert.equal(map.description, "The knight's map. The arrow keys walk, Space talks.");
+    assert.ok(!map.description, 'the map is only named: its words come before the opening text');
     let told = await page.$$eval('#news p', (ps) => ps.map((p) => p.textContent));
     assert.match(told[0], /^Hurry the princess .+ Knight at column 10, row 9, facing down\. Above: .+\. Below: .+\.$/);
     assert.equal(named(all, 'textbox', 'Story log').length, 1, 'the log');
@@ -72,24 +72,31 @@ describe('the page for a screen reader', { skip: !chromium && 'the accessibility
     assert.equal(named(all, IMAGE, 'Monster knight').length, 1);
     assert.equal(named(all, IMAGE, 'Knight').length, 1);
     const told = await page.$$eval('#news p', (ps) => ps.map((p) => p.textContent));
-    assert.ok(told.includes('The monster knight attacks! Monster health 50. Your health 100.'), told.join(' | '));
+    // What one moment tells is one line: a screen reader may say only the last of two lines added at once.
+    assert.ok(told.includes('Monster Knight : You\'ll never rescue the princess! The monster knight attacks! Monster health 50. Your health 100.'),
+              told.join(' | '));
     assert.ok(told.includes('YOU WIN. Monster health -10. Your health 76.'), told.join(' | '));
     assert.ok(told.some((t) => /^Monster health \d+\. Your health \d+\.$/.test(t)), told.join(' | '));
-    assert.equal(told.filter((t) => t === 'Monster Knight : You\'ll never rescue the princess!').length, 1);
+    assert.equal(told.filter((t) => t.startsWith('Monster Knight : You\'ll never rescue the princess!')).length, 1);
     told.forEach((t, i) => assert.notEqual(t, told[i - 1], `told twice in a row: ${t}`));
     // The log shows the game's text as before: nothing of the news is written into it.
     assert.ok(!(await page.evaluate(() => window.quillmoor.log.text())).includes('Knight at column'));
-    // Tab goes round the fight window's controls and never leaves the game.
+    // Tab goes round the fight window's controls and its close box, and never leaves the game.
     const stops = [];
-    for (let i = 0; i < 6; ++i) {
-      if (i >= 3) await page.keyboard.down('Shift');
+    for (let i = 0; i < 8; ++i) {
+      if (i >= 4) await page.keyboard.down('Shift');
       await page.keyboard.press('Tab');
-      if (i >= 3) await page.keyboard.up('Shift');
+      if (i >= 4) await page.keyboard.up('Shift');
       stops.push(await page.evaluate(() => (document.activeElement.closest('#FrmMonster') ? '' : 'outside ') +
-                                           document.activeElement.dataset.name));
+                                           (document.activeElement.dataset.name || document.activeElement.getAttribute('aria-label'))));
     }
-    assert.deepEqual([...stops.slice(0, 3)].sort(), ['Command1', 'Picture1', 'Picture2'], stops.join(' '));
-    assert.deepEqual(stops.slice(3), [stops[1], stops[0], stops[2]], stops.join(' '));
+    assert.deepEqual([...stops.slice(0, 4)].sort(), ['Close', 'Command1', 'Picture1', 'Picture2'], stops.join(' '));
+    assert.deepEqual(stops.slice(4), [stops[2], stops[1], stops[0], stops[3]], stops.join(' '));
+    // Closed from the keyboard, the fight window gives the keyboard back to the map view.
+    while (await page.evaluate(() => document.activeElement.getAttribute('aria-label') !== 'Close')) await page.keyboard.press('Tab');
+    await page.keyboard.press(' ');
+    await s.waitFor(page, () => !document.getElementById('FrmMonster') && document.activeElement.id === 'picMain',
+                    null, 'the fight window closed and the focus on the map');
     await page.close();
   });
 
@@ -101,9 +108,12 @@ describe('the page for a screen reader', { skip: !chromium && 'the accessibility
     await player.clickView();
     await player.walkTo(5, 4);
     await s.waitFor(page, () => document.activeElement?.dataset.name === 'Picture1', null, 'the focus on the serpent');
+    // The labels keep the first fight's numbers; a screen reader reading the window hears this one's.
+    const numbers = await page.$$eval('#FrmMonster [role="note"]', (ns) => ns.map((n) => [n.textContent, n.getAttribute('aria-label')]));
+    assert.deepEqual(numbers, [['-10', 'Monster health 150'], [' 76', 'Your health 76']]);
     for (let i = 0; i < 7; ++i) await player.click('Command1');
     const told = await page.$$eval('#news p', (ps) => ps.map((p) => p.textContent));
-    assert.ok(told.includes('The sea serpent attacks! Monster health 150. Your health 76.'), told.join(' | '));
+    assert.ok(told.some((t) => t.endsWith('The sea serpent attacks! Monster health 150. Your health 76.')), told.join(' | '));
     assert.equal(told.at(-1), 'YOU LOSE. Monster health 45. Your health -8.', 'without the spell the seventh blow loses');
     await page.close();
   });

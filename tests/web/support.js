@@ -649,5 +649,5 @@ function ticksDuring(page, periods) {
 module.exports = {
   BROWSER, EXECUTABLES, CONTROL, PHONE, ROOT, SITE, ASSETS, PATIENCE_MS, KEY, TILE, Player, serve, launch, withBrowser, openPage, startedPage, nextFrame, ticksPass, ticksDuring, readBmp, tilePicture,
   readRoom, composeByHand, firstFrame, keepFirstFrame, shownFirstFrame, viewBackground, decodePng, screenArea, canvasPixels, viewArea, layout, firstDifference, waitFor, doubleClickTitle, waitForTitle,
-  playToTheMonsterKnightsDefeat, reachableFromBelow,
+  playToTheMonsterKnightsDefeat, reachableFromBelow, walkRoute, straightRuns,
 };
