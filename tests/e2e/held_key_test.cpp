@@ -8,10 +8,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
-#include <cstdio>
 
 #include "frm_main.h"
 #include "held_keys.h"
+#include "in_x_server_main.h"
 #include "log_view.h"
 #include "pic_main.h"
 #include "ui_test_support.h"
@@ -104,15 +104,5 @@ int main(int argc, char** argv) {
     quillmoor::testing::XServer x(QStringLiteral("1280x1024x24"),
                                   {QStringLiteral("-ardelay"), QStringLiteral("150"),
                                    QStringLiteral("-arinterval"), QStringLiteral("20")});
-    if (x.display().isEmpty()) {
-        std::fprintf(stderr, "held_key_tests: Xvfb could not be started\n");
-        return 1;
-    }
-    qputenv("DISPLAY", x.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("WAYLAND_DISPLAY");
-    qunsetenv("QUILLMOOR_TEST_SCRIPT");
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return RUN_ALL_TESTS();
+    return quillmoor::testing::RunTestsOnXServer(x, "held_key_tests", argc, argv);
 }

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QTest>
-#include <cstdio>
 
 #include "frm_main.h"
 #include "frm_monster.h"
 #include "frm_pics.h"
+#include "in_x_server_main.h"
 #include "pic_main.h"
 #include "ui_test_support.h"
 #include "world_files.h"
@@ -92,15 +92,5 @@ TEST(OnScreen, TheSerpentsFightWindowComesUpOverTheKnightOnTheShore) {
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     quillmoor::testing::XServer x;
-    if (x.display().isEmpty()) {
-        std::fprintf(stderr, "present_tests: Xvfb could not be started\n");
-        return 1;
-    }
-    qputenv("DISPLAY", x.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("WAYLAND_DISPLAY");
-    qunsetenv("QUILLMOOR_TEST_SCRIPT");
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    return RUN_ALL_TESTS();
+    return quillmoor::testing::RunTestsOnXServer(x, "present_tests", argc, argv);
 }
