@@ -11,6 +11,7 @@
 const path = require('node:path');
 const http = require('node:http');
 const support = require(path.join(process.cwd(), 'support.js'));
+const { run } = require(path.join(__dirname, 'game_rounds.js'));
 
 const ROUNDS = Number(process.argv[2] || 5);
 const IDLE_MS = 10000;
@@ -83,7 +84,4 @@ async function main() {
     `${Math.max(...ratios).toFixed(2)}; goal at most 1.5)`);
 }
 
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+run(main);

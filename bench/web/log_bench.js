@@ -10,9 +10,9 @@
 
 const path = require('node:path');
 const s = require(path.join(process.cwd(), 'support.js'));
+const { DOOR, run } = require(path.join(__dirname, 'game_rounds.js'));
 
 const ROUNDS = Number(process.argv[2] || 5);
-const DOOR = 'Narrator : This door is locked. You need a key.';
 
 // A second for the collector to take the last log's garbage before the next one is timed.
 const settle = () => new Promise((resolve) => setTimeout(resolve, 1000));
@@ -94,7 +94,4 @@ async function main() {
   }
 }
 
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+run(main);

@@ -12,9 +12,8 @@
 
 const path = require('node:path');
 const s = require(path.join(process.cwd(), 'support.js'));
+const { TICKS, walkThenLeanOnTheDoor, run } = require(path.join(__dirname, 'game_rounds.js'));
 
-const TICKS = 40;
-const DOOR = 'Narrator : This door is locked. You need a key.';
 const EVENTS = {
   frames: 'ProxyMain::BeginMainFrame',
   layouts: 'Layout',
@@ -25,12 +24,6 @@ const EVENTS = {
   'script calls': 'FunctionCall',
 };
 
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-async function holdFor(page, key, ms) {
-  await page.keyboard.down(key);
-  await pause(ms);
-  await page.keyboard.up(key);
-}
 
 async function traced(page, what, work) {
   await page.tracing.start({ categories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink', 'cc'] });
@@ -50,20 +43,7 @@ async function main() {
   const browser = await s.launch();
   try {
     const page = await s.startedPage({ server, browser });
-    const player = new s.Player(page);
-    await player.walkTo(4, 9);
-    await traced(page, 'walking', async () => {
-      for (let k = 0; k < TICKS / 8; ++k) {
-        await holdFor(page, 'ArrowRight', 400);
-        await holdFor(page, 'ArrowLeft', 400);
-      }
-    });
-    const door = s.reachableFromBelow(await player.state(), s.TILE.Door);
-    await player.walkTo(door[0], door[1] + 1);
-    await page.evaluate(() => window.quillmoor.log.set('x '.repeat(512)));
-    await traced(page, 'door at 1 KB', () => holdFor(page, 'ArrowUp', TICKS * 100));
-    await page.evaluate((m) => { const log = window.quillmoor.log; while (log.length < (1 << 20)) log.append(m); }, DOOR);
-    await traced(page, 'door at 1 MiB', () => holdFor(page, 'ArrowUp', TICKS * 100));
+    await walkThenLeanOnTheDoor(s, page, (what, work) => traced(page, what, work));
     await page.close();
   } finally {
     await browser.close();
@@ -71,7 +51,4 @@ async function main() {
   }
 }
 
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+run(main);

@@ -15,9 +15,9 @@
 const path = require('node:path');
 const http = require('node:http');
 const s = require(path.join(process.cwd(), 'support.js'));
+const { TICKS, pause, walkThenLeanOnTheDoor, run } = require(path.join(__dirname, 'game_rounds.js'));
 
 const ROUNDS = Number(process.argv[2] || 3);
-const TICKS = 40;
 
 // One canvas and the game's two timers; the floor's 100 ms timer changes a square's worth of it.
 const page = (draws) => `<!doctype html><html><body><canvas width="553" height="265"></canvas><script>
@@ -56,14 +56,6 @@ async function taskTime(session, work, counts = null) {
   return after.TaskDuration - before.TaskDuration;
 }
 
-// The keys are held for lengths of time measured here, so that nothing of the measuring runs in
-// the page (a benchmark may; a test waits for ticks).
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-async function holdFor(page, key, ms) {
-  await page.keyboard.down(key);
-  await pause(ms);
-  await page.keyboard.up(key);
-}
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -86,22 +78,7 @@ async function main() {
         const session = await page.createCDPSession();
         await session.send('Performance.enable');
         await session.send('Emulation.setCPUThrottlingRate', { rate });
-        const player = new s.Player(page);
-        // To and fro along row 9 of the first room, where the view scrolls.
-        await player.walkTo(4, 9);
-        await measure('walk', session, async () => {
-          for (let k = 0; k < TICKS / 8; ++k) {
-            await holdFor(page, 'ArrowRight', 400);
-            await holdFor(page, 'ArrowLeft', 400);
-          }
-        });
-        const door = s.reachableFromBelow(await player.state(), s.TILE.Door);
-        await player.walkTo(door[0], door[1] + 1);
-        await page.evaluate(() => window.quillmoor.log.set('x '.repeat(512)));
-        await measure('door at 1 KB', session, () => holdFor(page, 'ArrowUp', TICKS * 100));
-        await page.evaluate((m) => { const log = window.quillmoor.log; while (log.length < (1 << 20)) log.append(m); },
-          'Narrator : This door is locked. You need a key.');
-        await measure('door at 1 MiB', session, () => holdFor(page, 'ArrowUp', TICKS * 100));
+        await walkThenLeanOnTheDoor(s, page, (kind, work) => measure(kind, session, work));
         await page.close();
         for (const kind of ['yardstick', 'floor']) {
           const other = await s.openPage(browser.browser, yardsticks.url(kind));
@@ -129,7 +106,4 @@ async function main() {
   }
 }
 
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
+run(main);
