@@ -418,9 +418,10 @@ void Game::Fight(int16_t Monster) {
     RefreshFight();
     // The window may lie under the main window, where the player went back to the map view.
     if (reused) host_.RaiseFightWindow();
-    // The window may still show the last fight's numbers and result: who attacks is the news.
-    host_.Tell(
-        FightStartNews(fightView_.portrait, FrmMonster.MonsterHealth, FrmMonster.PlayerHealth));
+    // The window may still show the last fight's numbers and result: who attacks is the news. The
+    // new numbers are the health labels' names, which a screen reader reads as the window comes
+    // up; said here too, a listener would hear them twice.
+    host_.Tell(FightStartNews(fightView_.portrait));
 }
 
 // What a blow did, told at once: the fight's result first when this blow ended it (the window may

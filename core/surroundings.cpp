@@ -156,10 +156,9 @@ std::string TooShortPressNews() {
     return "No step: the key was let go too soon.";
 }
 
-std::string FightStartNews(int16_t portrait, int16_t monsterHealth, int16_t playerHealth) {
-    return (portrait == tile::MonsterKnight ? "The monster knight" : "The sea serpent") +
-           std::string(" attacks! Monster health ") + std::to_string(monsterHealth) +
-           ". Your health " + std::to_string(playerHealth) + ".";
+std::string FightStartNews(int16_t portrait) {
+    return portrait == tile::MonsterKnight ? "The monster knight attacks!"
+                                           : "The sea serpent attacks!";
 }
 
 std::string BlowNews(const std::string& result, const std::string& monsterShown,

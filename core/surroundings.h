@@ -33,8 +33,9 @@ std::string WalkEndNews(const MainState& state, bool withSquare);
 std::string RefusedStepNews(int code);
 // An arrow key let go before the knight's next move: the press did nothing.
 std::string TooShortPressNews();
-// A new fight: who attacks, and both health numbers as they stand.
-std::string FightStartNews(int16_t portrait, int16_t monsterHealth, int16_t playerHealth);
+// A new fight: who attacks ("The sea serpent attacks!"). The health numbers are not in it: a
+// screen reader reads them with the fight window as it comes up, from the labels' names.
+std::string FightStartNews(int16_t portrait);
 // A blow: the fight's result first if the blow ended it ("YOU WIN", "YOU LOSE", or empty), then
 // the health numbers as shown.
 std::string BlowNews(const std::string& result, const std::string& monsterShown,

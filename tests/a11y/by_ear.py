@@ -236,6 +236,18 @@ def press_in_fight(keys, expect):
     return told
 
 
+def window_health():
+    """The fight's numbers as a screen reader reads them with the fight window: its labels' names."""
+    found = {}
+    for node, _ in walk(application()):
+        m = re.match(r"(Monster|Your) health (-?\d+)$", node.name or "")
+        if m and node.getRole() == pyatspi.ROLE_LABEL:
+            found[m.group(1)] = int(m.group(2))
+    if sorted(found) != ["Monster", "Your"]:
+        fail("the fight window's labels are named %s" % found)
+    return [found["Monster"], found["Your"]]
+
+
 def fight(who, blows, mark, spell=False):
     name = {"knight": "The monster knight", "serpent": "The sea serpent"}[who]
     # The fight window becomes active, and only then is who attacks told: a screen reader cuts
@@ -245,7 +257,9 @@ def fight(who, blows, mark, spell=False):
     active = [t for t, n in activations if n == "Fight"]
     if not active or active[-1] > attack[0]:
         fail("%r was told before the fight window became active (%s)" % (attack[1], activations))
-    health = [int(v) for v in re.findall(r"-?\d+", attack[1])]
+    if attack[1] != name + " attacks!":
+        fail("a fight's start told %r: its numbers are the window's to say" % attack[1])
+    health = window_health()
     listen(told_since(mark))
     if spell:
         key("key", "Tab", "Tab", "Tab")
@@ -317,6 +331,29 @@ def listen(texts):
         pump(sum(len(t) + 20 for t in texts) / CHARS_PER_SECOND + 6.0)
 
 
+def check_fight_starts(said, fights, news_prefix):
+    """At each fight's start a listener hears the numbers once, with the window, and who attacks,
+    all of it whole, before the first key in the window."""
+    starts = {"The monster knight attacks!": (50, 100), "The sea serpent attacks!": (150, 76)}
+    if len(fights) != len(starts):
+        fail("the fight window was read %d times: %s" % (len(fights), fights))
+    for dialog, (attack, numbers) in zip(fights, starts.items()):
+        i = said.index(dialog)
+        j = next((k for k in range(i + 1, len(said)) if said[k][0].strip() in ("tab", "space")),
+                 len(said))
+        start = said[i:j]
+        told = [r for r in start if attack in r[0]]
+        health = [r for r in start if "health" in r[0]]
+        if dialog[0].rstrip(".") != "Fight dialog Monster health %d Your health %d" % numbers:
+            fail("the fight window was read as %r" % dialog[0])
+        if len(health) != 1 or len(told) != 1 or not all(r[4] for r in start):
+            fail("a fight's start was heard as %s" % [(r[0], r[4]) for r in start])
+        if not told[0][0].startswith(news_prefix):
+            fail("who attacks was said as %r" % told[0][0])
+        clock = lambda t: "%02d:%02d:%05.2f" % (t // 3600, t % 3600 // 60, t % 60)
+        print("%s %s" % (attack, " / ".join("%s %r" % (clock(r[1]), r[0]) for r in start)))
+
+
 def check_heard(log):
     said = heard(log)
     def find(prefix):
@@ -339,6 +376,7 @@ def check_heard(log):
     fights = find("Fight dialog")
     if len(titles) != 1 or len(fights) > 2:
         fail("window names said again: %s %s" % (titles, fights))
+    check_fight_starts(said, fights, "notification ")
     lines = [r for r in said if re.match(r"notification (Bridge Operator|Mystic|Princess) : ", r[0])]
     cut = [r for r in lines if not r[4]]
     if cut:

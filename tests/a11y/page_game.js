@@ -57,6 +57,25 @@ function checkHeard(log) {
     const lines = said.filter((r) => r[0].includes(words));
     if (!lines.length || !lines.every((r) => r[4])) problems.push(`not heard whole: ${words}`);
   }
+  // At each fight's start the numbers once, with the window, and who attacks, all heard whole,
+  // before the first key in the window.
+  const dialogs = find('Fight dialog');
+  const starts = [['The monster knight attacks!', 'Monster health 50 Your health 100'], ['The sea serpent attacks!', 'Monster health 150 Your health 76']];
+  if (dialogs.length !== starts.length) problems.push(`the fight window was read ${dialogs.length} times`);
+  const clock = (t) => `${String(Math.floor(t / 3600)).padStart(2, '0')}:${String(Math.floor((t % 3600) / 60)).padStart(2, '0')}:${(t % 60).toFixed(2).padStart(5, '0')}`;
+  dialogs.slice(0, starts.length).forEach((dialog, n) => {
+    const [attack, numbers] = starts[n];
+    const i = said.indexOf(dialog);
+    let j = said.findIndex((r, k) => k > i && ['tab', 'space'].includes(r[0].trim()));
+    if (j < 0) j = said.length;
+    const start = said.slice(i, j);
+    const health = start.filter((r) => r[0].includes('health'));
+    if (health.length !== 1 || !health[0][0].includes(numbers) || start.filter((r) => r[0].includes(attack)).length !== 1 ||
+        !start.every((r) => r[4])) {
+      problems.push(`a fight's start was heard as ${JSON.stringify(start.map((r) => [r[0], r[4]]))}`);
+    }
+    console.log(`${attack} ${start.map((r) => `${clock(r[1])} '${r[0]}'`).join(' / ')}`);
+  });
   const wins = find('YOU WIN.');
   if (wins.length !== 2 || !wins.every((r) => r[4])) problems.push(`the wins were heard as ${JSON.stringify(wins)}`);
   const ends = find('At column');
@@ -197,10 +216,14 @@ async function play(url) {
       await listen(since(mark));
     };
     const fight = async (who, mark, spell) => {
-      const attack = await wait('who attacks', () => since(mark).map((t) => t.split(`The ${who} attacks!`)[1]).find((t) => t));
+      const attack = await wait('who attacks', () => since(mark).find((t) => t.includes(`The ${who} attacks!`)));
+      if (!attack.endsWith(`The ${who} attacks!`)) throw new Error(`a fight's start told ${attack}: its numbers are the window's to say`);
       await wait('the focus in the fight window', () => page.evaluate(() => document.activeElement?.closest('#FrmMonster') !== null));
-      let [monster, yours] = attack.match(/-?\d+/g).map(Number);
-      await listen(since(mark));
+      // The numbers as a screen reader reads them with the window: its description, the labels' names.
+      let [monster, yours] = await page.evaluate(() => ['fightMonsterHP', 'fightYouHP']
+        .map((id) => Number(document.getElementById(id).getAttribute('aria-label').match(/-?\d+$/)[0])));
+      // He waits for the window as Orca reads it too, its numbers and the portrait, not the news alone.
+      await listen([...since(mark), `Fight dialog Monster health ${monster} Your health ${yours}`, `${who} image.`]);
       const bite = who === 'monster knight' ? 6 : 12;
       if (spell) {
         monster -= 90;

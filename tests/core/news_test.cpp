@@ -155,8 +155,8 @@ TEST_F(News, EachFightSaysWhoAttacksAndEachBlowItsNumbersWithTheResultFirst) {
     StartGame();
     Fresh();
     game.Fight(1);
-    EXPECT_EQ(Fresh(), std::vector<std::string>{
-                           "The monster knight attacks! Monster health 50. Your health 100."});
+    // Only who attacks: the numbers are the health labels' names, read with the window.
+    EXPECT_EQ(Fresh(), std::vector<std::string>{"The monster knight attacks!"});
     for (int i = 0; i < 4; ++i)
         game.Command1_Click();
     EXPECT_EQ(Fresh(), (std::vector<std::string>{"Monster health 35. Your health 94.",
@@ -169,8 +169,7 @@ TEST_F(News, EachFightSaysWhoAttacksAndEachBlowItsNumbersWithTheResultFirst) {
     game.Inv[1] = "Magic Rocket Spell";
     game.Fight(2);
     ASSERT_TRUE(game.FightWindow().YouWinVisible);
-    EXPECT_EQ(Fresh(), std::vector<std::string>{
-                           "The sea serpent attacks! Monster health 150. Your health 76."});
+    EXPECT_EQ(Fresh(), std::vector<std::string>{"The sea serpent attacks!"});
     game.Spell_Click();
     EXPECT_EQ(Fresh(), (std::vector<std::string>{"Monster health 60. Your health 64.",
                                                  "Gone from the inventory: Magic Rocket Spell"}));
@@ -195,9 +194,7 @@ TEST_F(News, AWalkTheSerpentStopsEndsInItsFightNotInTheSquaresNews) {
     game.KeyDown(key::Left);
     Tick();
     game.KeyUp(key::Left);
-    EXPECT_EQ(Fresh(),
-              (std::vector<std::string>{
-                  "Column 5.", "The sea serpent attacks! Monster health 150. Your health 0."}));
+    EXPECT_EQ(Fresh(), (std::vector<std::string>{"Column 5.", "The sea serpent attacks!"}));
 }
 
 }  // namespace

@@ -69,12 +69,13 @@ describe('the page for a screen reader', { skip: !chromium && 'the accessibility
     await s.waitFor(page, () => !document.querySelector('#FrmMonster [data-name="YouWin"]').hidden, null, 'the result');
     const all = nodes(await page.accessibility.snapshot({ interestingOnly: false }));
     assert.equal(named(all, 'dialog', 'Fight').length, 1, 'the fight window');
+    // Its numbers are its description, read with its name as it comes up; the news says who attacks.
+    assert.equal(named(all, 'dialog', 'Fight')[0].description, 'Monster health -10 Your health 76');
     assert.equal(named(all, IMAGE, 'Monster knight').length, 1);
     assert.equal(named(all, IMAGE, 'Knight').length, 1);
     const told = await page.$$eval('#news p', (ps) => ps.map((p) => p.textContent));
     // What one moment tells is one line: a screen reader may say only the last of two lines added at once.
-    assert.ok(told.includes('Monster Knight : You\'ll never rescue the princess! The monster knight attacks! Monster health 50. Your health 100.'),
-              told.join(' | '));
+    assert.ok(told.includes('Monster Knight : You\'ll never rescue the princess! The monster knight attacks!'), told.join(' | '));
     assert.ok(told.includes('YOU WIN. Monster health -10. Your health 76.'), told.join(' | '));
     assert.ok(told.some((t) => /^Monster health \d+\. Your health \d+\.$/.test(t)), told.join(' | '));
     assert.equal(told.filter((t) => t.startsWith('Monster Knight : You\'ll never rescue the princess!')).length, 1);
@@ -111,9 +112,13 @@ describe('the page for a screen reader', { skip: !chromium && 'the accessibility
     // The labels keep the first fight's numbers; a screen reader reading the window hears this one's.
     const numbers = await page.$$eval('#FrmMonster [role="note"]', (ns) => ns.map((n) => [n.textContent, n.getAttribute('aria-label')]));
     assert.deepEqual(numbers, [['-10', 'Monster health 150'], [' 76', 'Your health 76']]);
+    const fightWindow = named(nodes(await page.accessibility.snapshot({ interestingOnly: false })), 'dialog', 'Fight');
+    assert.equal(fightWindow[0].description, 'Monster health 150 Your health 76');
     for (let i = 0; i < 7; ++i) await player.click('Command1');
     const told = await page.$$eval('#news p', (ps) => ps.map((p) => p.textContent));
-    assert.ok(told.some((t) => t.endsWith('The sea serpent attacks! Monster health 150. Your health 76.')), told.join(' | '));
+    // Who attacks, and the numbers only in the window's description: a screen reader would say them twice.
+    assert.ok(told.some((t) => t.endsWith('The sea serpent attacks!')), told.join(' | '));
+    assert.ok(!told.some((t) => t.includes('Monster health 150')), told.join(' | '));
     assert.equal(told.at(-1), 'YOU LOSE. Monster health 45. Your health -8.', 'without the spell the seventh blow loses');
     await page.close();
   });
