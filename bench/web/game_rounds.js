@@ -36,6 +36,13 @@ async function walkThenLeanOnTheDoor(s, page, measure) {
   await measure('door at 1 MiB', () => holdFor(page, 'ArrowUp', TICKS * 100));
 }
 
+// The middle of the values (of the two middle ones, their mean).
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
 // Runs a benchmark's main, ending the process with a failure it throws.
 function run(main) {
   main().catch((error) => {
@@ -44,4 +51,4 @@ function run(main) {
   });
 }
 
-module.exports = { TICKS, DOOR, pause, holdFor, walkThenLeanOnTheDoor, run };
+module.exports = { TICKS, DOOR, pause, holdFor, median, walkThenLeanOnTheDoor, run };

@@ -11,7 +11,7 @@
 const path = require('node:path');
 const http = require('node:http');
 const support = require(path.join(process.cwd(), 'support.js'));
-const { run } = require(path.join(__dirname, 'game_rounds.js'));
+const { median, run } = require(path.join(__dirname, 'game_rounds.js'));
 
 const ROUNDS = Number(process.argv[2] || 5);
 const IDLE_MS = 10000;
@@ -48,12 +48,6 @@ async function idleTaskTime(page) {
   await new Promise((resolve) => setTimeout(resolve, IDLE_MS));
   return (await metric()) - before;
 }
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
 
 async function main() {
   const server = await support.serve();

@@ -10,18 +10,12 @@
 
 const path = require('node:path');
 const s = require(path.join(process.cwd(), 'support.js'));
-const { DOOR, run } = require(path.join(__dirname, 'game_rounds.js'));
+const { DOOR, median, run } = require(path.join(__dirname, 'game_rounds.js'));
 
 const ROUNDS = Number(process.argv[2] || 5);
 
 // A second for the collector to take the last log's garbage before the next one is timed.
 const settle = () => new Promise((resolve) => setTimeout(resolve, 1000));
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
 
 async function main() {
   const server = await s.serve();

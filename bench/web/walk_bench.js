@@ -15,7 +15,7 @@
 const path = require('node:path');
 const http = require('node:http');
 const s = require(path.join(process.cwd(), 'support.js'));
-const { TICKS, pause, walkThenLeanOnTheDoor, run } = require(path.join(__dirname, 'game_rounds.js'));
+const { TICKS, pause, median, walkThenLeanOnTheDoor, run } = require(path.join(__dirname, 'game_rounds.js'));
 
 const ROUNDS = Number(process.argv[2] || 3);
 
@@ -56,12 +56,6 @@ async function taskTime(session, work, counts = null) {
   return after.TaskDuration - before.TaskDuration;
 }
 
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
 
 async function main() {
   const server = await s.serve();
