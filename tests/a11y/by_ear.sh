@@ -17,22 +17,11 @@ if [ "${1:-}" = --orca ]; then
     [ -n "${2:-}" ] || { echo "usage: by_ear.sh <build folder> [--orca LOG]" >&2; exit 2; }
 fi
 
-scratch="$(mktemp -d)"
-pids=()
-finish() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$scratch"
-}
-trap finish EXIT
+source "$here/x_session.sh"
+a11y_scratch
 
-for n in $(seq 201 260); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 200); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
-export DISPLAY="$display"
+a11y_start_xvfb 201 260
+pids+=("$xvfb")
 # Orca and the game keep their settings in a home of their own.
 export HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data"
 export XDG_CACHE_HOME="$scratch/cache" XDG_RUNTIME_DIR="$scratch/run"

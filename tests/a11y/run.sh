@@ -11,9 +11,7 @@ for tool in Xvfb xdotool dbus-run-session "$py"; do
 done
 "$py" -c 'import pyatspi' 2>/dev/null || { echo "run.sh: python3-pyatspi is missing" >&2; exit 1; }
 
-for n in $(seq 140 200); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
+source "$here/x_session.sh"
 # Everything this script starts ends with it, however it ends: the X server, and the D-Bus session
 # with all it started (its bus, the accessibility bus and registry, the checker and the game), which
 # runs under timeout in a process group of timeout's own.
@@ -32,9 +30,7 @@ trap 'exit 143' TERM
 trap 'exit 130' INT
 trap 'exit 129' HUP
 
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+a11y_start_xvfb 140 200
 
 export DISPLAY="$display" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
 # In the background, so that a signal to this script is handled at once rather than after the wait.
